@@ -1,0 +1,222 @@
+#include "crypto/vault.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/log.h"
+#include "crypto/base64.h"
+
+namespace velstrand::crypto {
+
+namespace {
+
+constexpr size_t kNonceSize = 12;
+constexpr size_t kTagSize = 16;
+constexpr const char* kVaultKeyFile = ".vault_key";
+
+struct CipherCtxDeleter {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
+
+std::string openssl_error() {
+  unsigned long code = ERR_get_error();
+  if (code == 0) return "unknown cipher error";
+  char buf[256];
+  ERR_error_string_n(code, buf, sizeof buf);
+  return buf;
+}
+
+bool valid_utf8(std::string_view s, std::string& error) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = len != 0 && i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok && len > 1) {
+      uint32_t cp = c & (0xFF >> (len + 1));
+      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+      static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (!ok) {
+      error = "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// Writes the install secret through a temporary file, so a crash mid-write
+// never leaves a truncated key behind.
+bool write_key_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                    std::string& error) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+            ::fsync(fd) == 0;
+  int saved = errno;
+  ::close(fd);
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    error = std::strerror(saved);
+  }
+  return ok;
+}
+
+}  // namespace
+
+SecretVault::~SecretVault() { OPENSSL_cleanse(key_.data(), key_.size()); }
+
+std::vector<uint8_t> random_bytes(size_t count) {
+  std::vector<uint8_t> out(count);
+  if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) {
+    // Without a secure random source no secret can be protected.
+    std::fputs("secure random source failed\n", stderr);
+    std::abort();
+  }
+  return out;
+}
+
+std::array<uint8_t, 32> sha256(std::string_view data) {
+  std::array<uint8_t, 32> digest{};
+  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
+  return digest;
+}
+
+std::string sha256_hex(std::string_view data) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto digest = sha256(data);
+  std::string out;
+  out.reserve(64);
+  for (uint8_t b : digest) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+std::string binding_text() {
+  std::string host = "unknown-host";
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) == 0 && buf[0] != '\0') host = buf;
+
+  std::string user = "unknown-user";
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name && pw->pw_name[0] != '\0') {
+    user = pw->pw_name;
+  }
+  return host + "|" + user + "|" + kOsName;
+}
+
+SecretVault make_vault(const std::array<uint8_t, 32>& install_secret, std::string_view binding) {
+  std::string material(reinterpret_cast<const char*>(install_secret.data()), install_secret.size());
+  material += binding;
+  auto key = sha256(material);
+  OPENSSL_cleanse(material.data(), material.size());
+  SecretVault vault(key);
+  OPENSSL_cleanse(key.data(), key.size());
+  return vault;
+}
+
+Result<SecretVault> init_vault(const std::filesystem::path& data_dir) {
+  const std::filesystem::path path = data_dir / kVaultKeyFile;
+  std::array<uint8_t, 32> secret{};
+  bool have_secret = false;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.bad() && bytes.size() == secret.size()) {
+        std::memcpy(secret.data(), bytes.data(), secret.size());
+        have_secret = true;
+      } else {
+        log::warn("velstrand_lib::crypto", "安装密钥文件长度异常，重建: " + path.string());
+      }
+    }
+  }
+  if (!have_secret) {
+    std::vector<uint8_t> fresh = random_bytes(secret.size());
+    std::string error;
+    if (!write_key_file(path, fresh, error)) return AppError::io(error);
+    std::memcpy(secret.data(), fresh.data(), secret.size());
+    OPENSSL_cleanse(fresh.data(), fresh.size());
+  }
+  SecretVault vault = make_vault(secret, binding_text());
+  OPENSSL_cleanse(secret.data(), secret.size());
+  log::info("velstrand_lib", "凭据加密保险库初始化完成");
+  return vault;
+}
+
+Result<std::string> encrypt_secret(const SecretVault& vault, std::string_view secret) {
+  std::vector<uint8_t> out = random_bytes(kNonceSize);
+  out.resize(kNonceSize + secret.size() + kTagSize);
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int len = 0;
+  bool ok = ctx &&
+            EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, vault.key().data(),
+                               out.data()) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), out.data() + kNonceSize, &len,
+                              reinterpret_cast<const unsigned char*>(secret.data()),
+                              static_cast<int>(secret.size())) == 1 &&
+            EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceSize + len, &len) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
+                                out.data() + kNonceSize + secret.size()) == 1;
+  if (!ok) return AppError::custom("加密失败: " + openssl_error());
+  return base64_encode(out.data(), out.size());
+}
+
+Result<std::string> decrypt_secret(const SecretVault& vault, std::string_view stored) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!base64_decode(stored, bytes, error)) return AppError::custom("base64 解码失败: " + error);
+  if (bytes.size() <= kNonceSize) return AppError::custom("密文长度异常");
+  const AppError tampered = AppError::custom("解密失败（密钥不匹配或数据被篡改）");
+  if (bytes.size() < kNonceSize + kTagSize) return tampered;
+
+  const size_t cipher_len = bytes.size() - kNonceSize - kTagSize;
+  std::string plain(cipher_len, '\0');
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int len = 0;
+  bool ok = ctx &&
+            EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, vault.key().data(),
+                               bytes.data()) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
+                              bytes.data() + kNonceSize, static_cast<int>(cipher_len)) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize,
+                                bytes.data() + kNonceSize + cipher_len) == 1 &&
+            EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len,
+                                &len) == 1;
+  if (!ok) {
+    OPENSSL_cleanse(plain.data(), plain.size());
+    ERR_clear_error();
+    return tampered;
+  }
+  if (!valid_utf8(plain, error)) return AppError::custom("UTF-8 解码失败: " + error);
+  return plain;
+}
+
+}  // namespace velstrand::crypto

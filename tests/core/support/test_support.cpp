@@ -1,0 +1,63 @@
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+
+#include "core/setup.h"
+
+namespace velstrand::testing {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("velstrand-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void DispatcherTest::SetUp() {
+  dir_ = std::make_unique<TempDir>();
+  restart();
+}
+
+void DispatcherTest::TearDown() {
+  state_.reset();
+  dir_.reset();
+}
+
+void DispatcherTest::restart() {
+  state_.reset();
+  NoShell shell;
+  auto s = run_setup(dir_->path(), shell);
+  ASSERT_TRUE(s.ok()) << s.error().debug();
+  state_ = std::move(s).value();
+}
+
+commands::Answer DispatcherTest::call(const std::string& name, const Json& args) {
+  std::promise<commands::Answer> done;
+  auto answered = done.get_future();
+  commands::invoke_command(*state_, name, args,
+                           [&done](commands::Answer a) { done.set_value(std::move(a)); });
+  return answered.get();
+}
+
+Json DispatcherTest::ok(const std::string& name, const Json& args) {
+  auto a = call(name, args);
+  EXPECT_TRUE(a.ok) << name << " " << args.dump() << " -> " << a.value.dump();
+  return a.value;
+}
+
+Json DispatcherTest::err(const std::string& name, const Json& args) {
+  auto a = call(name, args);
+  EXPECT_FALSE(a.ok) << name << " " << args.dump() << " -> " << a.value.dump();
+  return a.value;
+}
+
+}  // namespace velstrand::testing
