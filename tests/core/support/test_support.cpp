@@ -22,8 +22,29 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+
+// A database migrated once per test program; each test starts from a copy,
+// so a test pays for the copy rather than for seventeen migration steps.
+const std::filesystem::path& migrated_template() {
+  static TempDir dir;
+  static const bool made = [] {
+    NoShell shell;
+    auto s = run_setup(dir.path(), shell);
+    if (!s.ok()) return false;
+    s.value().reset();  // closing checkpoints the write-ahead log into app.db
+    return true;
+  }();
+  (void)made;
+  return dir.path();
+}
+
+}  // namespace
+
 void DispatcherTest::SetUp() {
   dir_ = std::make_unique<TempDir>();
+  std::error_code ec;
+  std::filesystem::copy_file(migrated_template() / "app.db", dir_->path() / "app.db", ec);
   restart();
 }
 
