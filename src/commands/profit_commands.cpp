@@ -1,7 +1,35 @@
+// Product costs, the profit formula and the dashboard.
 #include "commands/modules.h"
+#include "core/app_state.h"
+#include "services/profit.h"
 
 namespace velstrand::commands {
 
-void register_profit_commands(CommandTable& t) { (void)t; }
+namespace profit = services::profit;
+
+void register_profit_commands(CommandTable& t) {
+  t.add("import_product_costs", [](const Call& c) {
+    auto store_id = c.text("storeId");
+    auto csv_text = c.text("csvText");
+    return answer(profit::import_product_costs(c.state(), store_id, csv_text));
+  });
+  t.add("list_product_costs", [](const Call& c) {
+    auto store_id = c.text("storeId");
+    return answer(profit::list_product_costs(c.state(), store_id));
+  });
+  t.add("compute_profit", [](const Call& c) {
+    auto input = c.record<profit::ProfitInput>();
+    return answer(profit::compute_profit(c.state(), input));
+  });
+  t.add("get_active_formula",
+        [](const Call& c) { return answer(profit::query_active_formula(c.state())); });
+  t.add("dashboard_summary",
+        [](const Call& c) { return answer(profit::dashboard_summary(c.state())); });
+  t.add("store_overview", [](const Call& c) { return answer(profit::store_overview(c.state())); });
+  t.add("get_sync_freshness", [](const Call& c) {
+    auto job_type = c.text("jobType");
+    return answer(profit::get_sync_freshness(c.state(), job_type));
+  });
+}
 
 }  // namespace velstrand::commands
