@@ -2,10 +2,29 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
 // The build is embedded in the desktop program and served from its own
-// scheme, so asset URLs stay relative to the index page.
+// scheme, so asset URLs stay relative to the index page. The three libraries
+// get chunks of their own, preloaded by the index page; each page is a chunk
+// of its own, fetched on its first visit.
 export default defineConfig({
   base: './',
   plugins: [react()],
-  build: { outDir: 'dist', sourcemap: false, chunkSizeWarningLimit: 2000 },
-  test: { environment: 'jsdom' },
+  build: {
+    outDir: 'dist',
+    sourcemap: false,
+    chunkSizeWarningLimit: 2000,
+    cssCodeSplit: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            { name: 'icons', test: /node_modules[\\/](@ant-design[\\/]icons|lucide-react)[\\/]/, priority: 3 },
+            { name: 'react', test: /node_modules[\\/](react|react-dom|react-router|scheduler)[\\/]/, priority: 2 },
+            { name: 'antd', test: /node_modules[\\/]/, priority: 1 },
+          ],
+        },
+      },
+    },
+  },
+  // Component tests render the real component library in jsdom, which is slow.
+  test: { environment: 'jsdom', setupFiles: ['src/test/setup.ts'], testTimeout: 20000 },
 });

@@ -1,0 +1,29 @@
+// jsdom lacks the media-query interface that the component library's grid
+// and the theme switch read; answer "no match" like a light-mode desktop.
+if (!window.matchMedia) {
+  window.matchMedia = (query: string) =>
+    ({
+      matches: false,
+      media: query,
+      onchange: null,
+      addEventListener: () => undefined,
+      removeEventListener: () => undefined,
+      addListener: () => undefined,
+      removeListener: () => undefined,
+      dispatchEvent: () => false,
+    }) as MediaQueryList;
+}
+
+// Nor does it lay anything out, so size observers never fire.
+if (typeof window.ResizeObserver === 'undefined') {
+  window.ResizeObserver = class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  };
+}
+
+// The component library asks for pseudo-element styles to measure scrollbars;
+// jsdom only knows element styles and complains about each such call.
+const elementStyle = window.getComputedStyle.bind(window);
+window.getComputedStyle = (elt: Element) => elementStyle(elt);
