@@ -1,0 +1,82 @@
+import { theme, type ThemeConfig } from 'antd';
+
+export type ResolvedTheme = 'dark' | 'light';
+
+const FONT_UI =
+  "-apple-system, BlinkMacSystemFont, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', 'Helvetica Neue', Arial, 'Noto Sans SC', sans-serif";
+
+const PALETTES = {
+  dark: {
+    primary: '#5090f0',
+    success: '#5ec26a',
+    warning: '#e8c44a',
+    error: '#f0554a',
+    container: '#232325',
+    elevated: '#2a2a2d',
+    layout: '#1a1a1c',
+    text: '#dcdcde',
+    textSecondary: '#8a8a8d',
+    textTertiary: '#707074',
+    border: '#353538',
+    borderSecondary: '#2a2a2d',
+    tooltipBg: '#2a2a2d',
+    tooltipText: '#dcdcde',
+  },
+  light: {
+    primary: '#2563eb',
+    success: '#10b981',
+    warning: '#f59e0b',
+    error: '#ef4444',
+    container: '#ffffff',
+    elevated: '#ffffff',
+    layout: '#f5f7fb',
+    text: '#1d2129',
+    textSecondary: '#86909c',
+    textTertiary: '#a9b0bd',
+    border: '#e8eaf0',
+    borderSecondary: '#eef1f6',
+    tooltipBg: '#1d2129',
+    tooltipText: '#ffffff',
+  },
+} as const;
+
+/** The component library's token set for a resolved theme. */
+export function themeConfig(mode: ResolvedTheme): ThemeConfig {
+  const p = PALETTES[mode];
+  return {
+    algorithm: mode === 'dark' ? theme.darkAlgorithm : theme.defaultAlgorithm,
+    token: {
+      colorPrimary: p.primary,
+      colorInfo: p.primary,
+      colorSuccess: p.success,
+      colorWarning: p.warning,
+      colorError: p.error,
+      colorBgContainer: p.container,
+      colorBgElevated: p.elevated,
+      colorBgLayout: p.layout,
+      colorText: p.text,
+      colorTextSecondary: p.textSecondary,
+      colorTextTertiary: p.textTertiary,
+      colorBorder: p.border,
+      colorBorderSecondary: p.borderSecondary,
+      borderRadius: 6,
+      borderRadiusSM: 3,
+      borderRadiusLG: 8,
+      fontSize: 13,
+      controlHeight: 32,
+      controlHeightSM: 24,
+      controlHeightLG: 40,
+      fontFamily: FONT_UI,
+    },
+    components: {
+      Button: { borderRadius: 6 },
+      Input: { borderRadius: 6 },
+      Select: { borderRadius: 6 },
+      Table: { borderRadius: 6 },
+      Modal: { borderRadiusLG: 12 },
+      Tooltip: { colorBgSpotlight: p.tooltipBg, colorTextLightSolid: p.tooltipText },
+      // The collapsed sidebar is 60 px wide.
+      Menu: { collapsedWidth: 60 },
+    },
+  };
+}
