@@ -1,0 +1,3 @@
+#include "app/run.h"
+
+int main(int argc, char** argv) { velstrand::app::run(argc, argv); }

@@ -1,0 +1,14 @@
+// Handing work to the thread that runs the window system's event loop.
+// WebKit and GTK objects may only be touched there; replies of commands that
+// finish on a worker thread come back through this.
+#pragma once
+
+#include <functional>
+
+namespace velstrand::platform {
+
+// Runs `fn` on the main thread: at once when called there, else queued to
+// the main loop. Safe from any thread.
+void run_on_main_thread(std::function<void()> fn);
+
+}  // namespace velstrand::platform

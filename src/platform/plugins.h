@@ -1,0 +1,43 @@
+// The six plugins the program registers, in the order it registers them:
+// opener, store, log, updater, process, dialog.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/plugin.h"
+
+namespace velstrand::platform {
+
+// Opens http(s), mailto and tel addresses with the system's default handler
+// (through GIO, never a shell), after checking them against the call's
+// scopes; its page script sends such links of the pages there.
+std::unique_ptr<Plugin> make_opener_plugin();
+
+// The JSON key-value store: registered for its place in the order; the
+// pages call none of its commands.
+std::unique_ptr<Plugin> make_store_plugin();
+
+// Installs the process log (warn level, stdout and `log_file`) when the
+// application is built.
+std::unique_ptr<Plugin> make_log_plugin(std::filesystem::path log_file);
+
+// Self-update: its commands are admitted by the access list; until an
+// update service is configured every call fails with a plain text.
+std::unique_ptr<Plugin> make_updater_plugin();
+
+// Exit with a code, and restart.
+std::unique_ptr<Plugin> make_process_plugin();
+
+// Native message and folder/file open dialogs.
+std::unique_ptr<Plugin> make_dialog_plugin();
+
+// The click script of the opener: links with target "_blank" (or a click
+// with Ctrl or Shift) to http(s), mailto or tel go to open_url.
+extern const char* const kOpenerPageScript;
+
+// Launches `url` with the default handler; an error text on failure.
+std::optional<std::string> launch_default_handler(const std::string& url);
+
+}  // namespace velstrand::platform

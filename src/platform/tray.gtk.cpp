@@ -1,0 +1,116 @@
+#include "platform/tray.h"
+
+#include <gtk/gtk.h>
+
+// GtkStatusIcon is deprecated in GTK 3 but is the one tray API that reports
+// a plain left click, which the tray's behaviour rests on.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace velstrand::platform {
+
+namespace {
+
+class GtkTray final : public Tray {
+ public:
+  explicit GtkTray(TrayConfig config) : config_(std::move(config)) {}
+
+  Result<void> build() {
+    menu_ = gtk_menu_new();
+    g_object_ref_sink(menu_);
+    for (const TrayMenuItem& item : config_.menu) {
+      GtkWidget* w = gtk_menu_item_new_with_label(item.text.c_str());
+      gtk_widget_set_sensitive(w, item.enabled);
+      g_object_set_data_full(G_OBJECT(w), "vl-id", g_strdup(item.id.c_str()), g_free);
+      g_signal_connect(w, "activate", G_CALLBACK(on_item), this);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), w);
+    }
+    gtk_widget_show_all(menu_);
+
+    const RgbaImage& img = config_.icon;
+    if (img.width <= 0 || img.rgba.size() != static_cast<size_t>(img.width * img.height * 4)) {
+      return AppError::custom("托盘图标数据无效");
+    }
+    GBytes* bytes = g_bytes_new(img.rgba.data(), img.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, img.width,
+                                                  img.height, img.width * 4);
+    icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
+    if (!icon_) return AppError::custom("无法创建托盘图标");
+    gtk_status_icon_set_tooltip_text(icon_, config_.tooltip.c_str());
+    gtk_status_icon_set_title(icon_, config_.tooltip.c_str());
+    g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
+    gtk_status_icon_set_visible(icon_, TRUE);
+    return Ok();
+  }
+
+  ~GtkTray() override {
+    if (icon_) {
+      g_signal_handlers_disconnect_by_data(icon_, this);
+      g_object_unref(icon_);
+    }
+    if (menu_) {
+      gtk_widget_destroy(menu_);
+      g_object_unref(menu_);
+    }
+  }
+
+  void activate_menu_item(const std::string& id) override {
+    if (config_.on_menu) config_.on_menu(id);
+  }
+
+ private:
+  static void on_item(GtkMenuItem* item, gpointer data) {
+    auto* self = static_cast<GtkTray*>(data);
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vl-id"));
+    self->activate_menu_item(id ? id : "");
+  }
+
+  static gboolean on_button(GtkStatusIcon*, GdkEventButton* ev, gpointer data) {
+    auto* self = static_cast<GtkTray*>(data);
+    TrayIconEvent e{TrayIconEvent::Kind::Click};
+    e.button = ev->button == 1   ? MouseButton::Left
+               : ev->button == 3 ? MouseButton::Right
+                                 : MouseButton::Middle;
+    e.x = ev->x_root;
+    e.y = ev->y_root;
+    switch (ev->type) {
+      case GDK_BUTTON_PRESS:
+        e.state = ButtonState::Down;
+        break;
+      case GDK_BUTTON_RELEASE:
+        e.state = ButtonState::Up;
+        break;
+      case GDK_2BUTTON_PRESS:
+        e.kind = TrayIconEvent::Kind::DoubleClick;
+        break;
+      default:
+        return TRUE;  // the third press of a triple click
+    }
+    if (self->config_.on_icon_event) self->config_.on_icon_event(e);
+    // The menu opens when the button that shows it is released.
+    const bool menu_button = e.button == MouseButton::Right ||
+                             (e.button == MouseButton::Left && self->config_.menu_on_left_click);
+    if (e.kind == TrayIconEvent::Kind::Click && e.state == ButtonState::Up && menu_button) {
+      gtk_menu_popup_at_pointer(GTK_MENU(self->menu_), reinterpret_cast<GdkEvent*>(ev));
+    }
+    return TRUE;
+  }
+
+  TrayConfig config_;
+  GtkWidget* menu_ = nullptr;
+  GtkStatusIcon* icon_ = nullptr;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Tray>> create_tray(TrayConfig config) {
+  auto tray = std::make_unique<GtkTray>(std::move(config));
+  VL_TRY(tray->build());
+  return std::unique_ptr<Tray>(std::move(tray));
+}
+
+}  // namespace velstrand::platform
+
+G_GNUC_END_IGNORE_DEPRECATIONS

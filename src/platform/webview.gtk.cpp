@@ -1,0 +1,203 @@
+#include "platform/webview.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace velstrand::platform {
+
+namespace {
+
+const AssetStore* g_assets = nullptr;
+// The webview that a WebDriver session drives (automation starts only).
+WebKitWebView* g_automation_view = nullptr;
+
+constexpr const char* kHandlerName = "velstrand";
+
+void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+  std::optional<ServedAsset> asset;
+  if (g_assets && host && g_strcmp0(host, "localhost") == 0) {
+    asset = serve_asset(*g_assets, g_uri_get_path(parsed));
+  }
+  if (parsed) g_uri_unref(parsed);
+  if (!asset) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* bytes = new std::string(std::move(asset->bytes));
+  GBytes* data = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer) {
+  return g_automation_view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "velstrand");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
+}
+
+class GtkWebView final : public WebView {
+ public:
+  GtkWebView(Window& window, const WebViewConfig& config, MessageHandler on_message,
+             const std::string& init_script)
+      : window_(window), label_(config.label), on_message_(std::move(on_message)) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
+                                                                           nullptr);
+    g_signal_connect(content,
+                     (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
+                     G_CALLBACK(on_script_message), this);
+    if (!init_script.empty()) {
+      const char* own_pages[] = {"velstrand://localhost/*", nullptr};
+      WebKitUserScript* script =
+          webkit_user_script_new(init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, config.developer_tools);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+                     "user-content-manager", content, "settings", settings,
+                     "is-controlled-by-automation", config.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    content_ = webkit_web_view_get_user_content_manager(view_);
+    if (config.automation && !g_automation_view) g_automation_view = view_;
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+
+    gtk_container_add(GTK_CONTAINER(window.native_handle()), GTK_WIDGET(view_));
+    const std::string start = std::string(kPageOrigin) + "/" + config.start_path;
+    webkit_web_view_load_uri(view_, start.c_str());
+  }
+
+  ~GtkWebView() override {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(content_, this);
+    if (g_automation_view == view_) g_automation_view = nullptr;
+  }
+
+  const std::string& label() const override { return label_; }
+  Window& window() override { return window_; }
+  std::string url() const override {
+    const char* u = webkit_web_view_get_uri(view_);
+    return u ? u : "";
+  }
+  void evaluate_script(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+  void on_page_committed(std::function<void()> fn) override { committed_.push_back(std::move(fn)); }
+
+ private:
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    WebMessage message;
+    message.origin.url = self->url();
+    message.origin.local = is_own_page_url(message.origin.url);
+    if (jsc_value_is_string(value)) {
+      char* text = jsc_value_to_string(value);
+      message.text = text ? text : "";
+      g_free(text);
+    }
+    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    webkit_script_message_reply_ref(reply);
+    self->on_message_(std::move(message), [reply, context](std::string envelope) {
+      JSCValue* answer = jsc_value_new_string(context, envelope.c_str());
+      webkit_script_message_reply_return_value(reply, answer);
+      g_object_unref(answer);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+    return TRUE;
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        // Main frame and subframes alike: only our own pages may load.
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(nav);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && is_own_page_url(uri)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    for (auto& fn : static_cast<GtkWebView*>(data)->committed_) fn();
+  }
+
+  Window& window_;
+  std::string label_;
+  MessageHandler on_message_;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::vector<std::function<void()>> committed_;
+};
+
+}  // namespace
+
+bool is_own_page_url(std::string_view url) {
+  return url.starts_with(std::string(kPageOrigin) + "/");
+}
+
+void init_web_engine(const AssetStore& assets, bool automation) {
+  g_assets = &assets;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, kPageScheme, serve_scheme_request, nullptr,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+}
+
+std::unique_ptr<WebView> create_webview(Window& window, const WebViewConfig& config,
+                                        WebView::MessageHandler on_message,
+                                        std::string init_script) {
+  return std::make_unique<GtkWebView>(window, config, std::move(on_message), init_script);
+}
+
+}  // namespace velstrand::platform

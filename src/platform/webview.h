@@ -1,0 +1,60 @@
+// The webview inside a window: serves the embedded pages from the program's
+// own URI scheme, carries the command channel, and keeps the page on that
+// origin (other origins, new windows and foreign frames are refused).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/acl.h"
+#include "platform/asset_store.h"
+#include "platform/window.h"
+
+namespace velstrand::platform {
+
+inline constexpr const char* kPageScheme = "velstrand";
+inline constexpr const char* kPageOrigin = "velstrand://localhost";
+
+// True for URLs of the program's own pages ("velstrand://localhost/...").
+bool is_own_page_url(std::string_view url);
+
+struct WebViewConfig {
+  std::string label;
+  std::string start_path = "index.html";  // relative to the page origin
+  bool automation = false;                // started by a WebDriver session
+  bool developer_tools = false;
+};
+
+// One posted message: its text and the origin of the page that posted it.
+struct WebMessage {
+  std::string text;
+  Origin origin;
+};
+
+class WebView {
+ public:
+  // `reply` takes the envelope text; call it on the main thread, once.
+  using MessageHandler =
+      std::function<void(WebMessage message, std::function<void(std::string)> reply)>;
+
+  virtual ~WebView() = default;
+  virtual const std::string& label() const = 0;
+  virtual Window& window() = 0;
+  virtual std::string url() const = 0;
+  // Runs a script in the page's main frame; no result.
+  virtual void evaluate_script(const std::string& script) = 0;
+  // Called (on the main thread) whenever a new page has been committed.
+  virtual void on_page_committed(std::function<void()> fn) = 0;
+};
+
+// Process-wide set-up of the web engine: registers the page scheme (secure,
+// CORS-enabled) served from `assets`, and allows automation only when asked.
+// Call once on the main thread before the first webview.
+void init_web_engine(const AssetStore& assets, bool automation);
+
+std::unique_ptr<WebView> create_webview(Window& window, const WebViewConfig& config,
+                                        WebView::MessageHandler on_message,
+                                        std::string init_script);
+
+}  // namespace velstrand::platform

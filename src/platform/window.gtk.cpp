@@ -1,0 +1,134 @@
+#include "platform/window.h"
+
+#include <gtk/gtk.h>
+
+namespace velstrand::platform {
+
+namespace {
+
+class GtkAppWindow final : public Window {
+ public:
+  GtkAppWindow(const WindowConfig& config, const RgbaImage* icon) : label_(config.label) {
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_ref_sink(window_);
+    gtk_window_set_title(window_, config.title.c_str());
+    gtk_window_set_default_size(window_, config.width, config.height);
+    if (config.min_width > 0 || config.min_height > 0) {
+      GdkGeometry hints{};
+      hints.min_width = config.min_width;
+      hints.min_height = config.min_height;
+      gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_decorated(window_, config.decorations);
+    gtk_window_set_resizable(window_, config.resizable);
+    if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    if (icon && icon->width > 0) {
+      GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                    icon->height, icon->width * 4);
+      gtk_window_set_icon(window_, pixbuf);
+      g_object_unref(pixbuf);
+      g_bytes_unref(bytes);
+    }
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+  }
+
+  ~GtkAppWindow() override {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    g_object_unref(window_);
+  }
+
+  const std::string& label() const override { return label_; }
+  std::string title() const override {
+    const char* t = gtk_window_get_title(window_);
+    return t ? t : "";
+  }
+
+  void show() override { gtk_widget_show_all(GTK_WIDGET(window_)); }
+  void hide() override { gtk_widget_hide(GTK_WIDGET(window_)); }
+  void focus() override { gtk_window_present(window_); }
+  void minimize() override { gtk_window_iconify(window_); }
+  void unminimize() override { gtk_window_deiconify(window_); }
+  void maximize() override { gtk_window_maximize(window_); }
+  void toggle_maximize() override {
+    if (is_maximized()) {
+      gtk_window_unmaximize(window_);
+    } else {
+      gtk_window_maximize(window_);
+    }
+  }
+
+  void start_dragging() override {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  }
+
+  void request_close() override {
+    // Same road as a close from the window manager.
+    if (!deliver_close_request()) hide();
+  }
+
+  bool is_visible() const override { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+  bool is_maximized() const override { return gtk_window_is_maximized(window_); }
+  bool is_minimized() const override { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+  bool is_focused() const override { return gtk_window_is_active(window_); }
+  bool is_decorated() const override { return gtk_window_get_decorated(window_); }
+
+  void* native_handle() override { return window_; }
+
+ private:
+  // True when a listener kept the window.
+  bool deliver_close_request() {
+    WindowEvent e{WindowEventKind::CloseRequested};
+    emit(e);
+    return e.prevent_close;
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    return static_cast<GtkAppWindow*>(self)->deliver_close_request() ? TRUE : FALSE;
+  }
+
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* ev, gpointer data) {
+    auto* self = static_cast<GtkAppWindow*>(data);
+    if (ev->width != self->last_width_ || ev->height != self->last_height_) {
+      self->last_width_ = ev->width;
+      self->last_height_ = ev->height;
+      WindowEvent e{WindowEventKind::Resized};
+      self->emit(e);
+    }
+    return FALSE;
+  }
+
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
+    auto* self = static_cast<GtkAppWindow*>(data);
+    self->state_ = ev->new_window_state;
+    if (ev->changed_mask & GDK_WINDOW_STATE_FOCUSED) {
+      WindowEvent e{(ev->new_window_state & GDK_WINDOW_STATE_FOCUSED) ? WindowEventKind::Focused
+                                                                      : WindowEventKind::Unfocused};
+      self->emit(e);
+    }
+    return FALSE;
+  }
+
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  GdkWindowState state_ = GdkWindowState(0);
+  int last_width_ = -1;
+  int last_height_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> create_window(const WindowConfig& config, const RgbaImage* icon) {
+  return std::make_unique<GtkAppWindow>(config, icon);
+}
+
+}  // namespace velstrand::platform

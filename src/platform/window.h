@@ -1,0 +1,84 @@
+// A top-level window of the program, as the rest of the shell sees it. The
+// GTK implementation is window.gtk.cpp; callers never see toolkit types.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velstrand::platform {
+
+struct WindowConfig {
+  std::string label;
+  std::string title;
+  int width = 800;
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+  bool decorations = true;
+  bool resizable = true;
+  bool visible = true;
+  bool center = true;
+};
+
+// A 32-bit RGBA image, rows top to bottom.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+enum class WindowEventKind { CloseRequested, Resized, Focused, Unfocused };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  // Set by a listener of CloseRequested to keep the window.
+  bool prevent_close = false;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual const std::string& label() const = 0;
+  virtual std::string title() const = 0;
+
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual void focus() = 0;  // keyboard focus, brought to the front
+  virtual void minimize() = 0;
+  virtual void unminimize() = 0;
+  virtual void maximize() = 0;
+  virtual void toggle_maximize() = 0;
+  // Starts a move of the window by the pointer (the left button held).
+  virtual void start_dragging() = 0;
+  // Asks to close: delivers CloseRequested, and closes only when no
+  // listener prevented it.
+  virtual void request_close() = 0;
+
+  virtual bool is_visible() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual bool is_decorated() const = 0;
+
+  void on_event(std::function<void(WindowEvent&)> listener) {
+    listeners_.push_back(std::move(listener));
+  }
+
+  // Toolkit handle for the sibling implementations (the webview).
+  virtual void* native_handle() = 0;
+
+ protected:
+  void emit(WindowEvent& event) {
+    for (auto& l : listeners_) l(event);
+  }
+
+ private:
+  std::vector<std::function<void(WindowEvent&)>> listeners_;
+};
+
+std::unique_ptr<Window> create_window(const WindowConfig& config, const RgbaImage* icon);
+
+}  // namespace velstrand::platform
