@@ -62,15 +62,23 @@ std::optional<double> Row::opt_real(int col) const {
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    this->~Statement();
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    cache_owner_ = std::exchange(other.cache_owner_, nullptr);
+    sql_ = std::move(other.sql_);
   }
   return *this;
 }
 
 Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
+  if (!stmt_) return;
+  if (cache_owner_) {
+    cache_owner_->give_back(std::move(sql_), stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
 }
 
 AppError Statement::error() const { return AppError::database(sqlite3_errmsg(db_)); }
@@ -120,13 +128,22 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
 Connection::~Connection() { close(); }
 
+void Connection::give_back(std::string sql, sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (!db_ || !cache_.emplace(std::move(sql), stmt).second) sqlite3_finalize(stmt);
+}
+
 void Connection::close() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  cache_.clear();
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -146,12 +163,18 @@ Result<void> Connection::execute_batch(const char* sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+  std::string key(sql);
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    sqlite3_stmt* cached = it->second;
+    cache_.erase(it);
+    return Statement(db_, cached, this, std::move(key));
+  }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
       SQLITE_OK) {
     return last_error();
   }
-  return Statement(db_, stmt);
+  return Statement(db_, stmt, this, std::move(key));
 }
 
 }  // namespace velstrand::database

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,10 +45,16 @@ class Row {
   sqlite3_stmt* stmt_;
 };
 
+class Connection;
+
 class Statement {
  public:
   Statement() = default;
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  // A statement lent from the connection's cache; returned to it on
+  // destruction instead of being finalized.
+  Statement(sqlite3* db, sqlite3_stmt* stmt, Connection* cache_owner, std::string sql)
+      : db_(db), stmt_(stmt), cache_owner_(cache_owner), sql_(std::move(sql)) {}
   Statement(Statement&& other) noexcept { *this = std::move(other); }
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -88,6 +95,8 @@ class Statement {
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  Connection* cache_owner_ = nullptr;
+  std::string sql_;
 };
 
 class Connection {
@@ -96,7 +105,8 @@ class Connection {
   static Result<Connection> open(const std::filesystem::path& path);
 
   Connection() = default;
-  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Connection(Connection&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -109,6 +119,8 @@ class Connection {
   // Runs a multi-statement SQL text without parameters.
   Result<void> execute_batch(const char* sql);
 
+  // Prepared statements are cached per SQL text: the same statement text
+  // is compiled once per connection.
   Result<Statement> prepare(std::string_view sql);
 
   // Runs one statement; answers the number of rows it changed.
@@ -185,8 +197,12 @@ class Connection {
   AppError last_error() const;
 
  private:
+  friend class Statement;
   explicit Connection(sqlite3* db) : db_(db) {}
+  void give_back(std::string sql, sqlite3_stmt* stmt);
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
 }  // namespace velstrand::database
