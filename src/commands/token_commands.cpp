@@ -1,7 +1,44 @@
+// Access tokens for AI assistants.
 #include "commands/modules.h"
+#include "core/app_state.h"
+#include "services/tokens.h"
 
 namespace velstrand::commands {
 
-void register_token_commands(CommandTable& t) { (void)t; }
+namespace tokens = services::tokens;
+
+namespace {
+
+// An optional list of texts: absent or null is none. Call has no reader of
+// its own for this, so the key is probed with opt_text first: that answers
+// none for absent/null and throws for any non-text value, after which
+// text_list reads the list or gives the list reader's own rejection.
+std::optional<std::vector<std::string>> opt_text_list(const Call& c, std::string_view key) {
+  try {
+    if (!c.opt_text(key)) return std::nullopt;
+  } catch (const ArgRejection&) {
+  }
+  return c.text_list(key);
+}
+
+}  // namespace
+
+void register_token_commands(CommandTable& t) {
+  t.add("list_mcp_capabilities", [](const Call&) -> Answer {
+    return {true, Json(tokens::list_capabilities())};
+  });
+  t.add("list_mcp_tokens", [](const Call& c) { return answer(tokens::list_tokens(c.state())); });
+  t.add("issue_mcp_token", [](const Call& c) {
+    auto name = c.text("name");
+    auto capabilities = c.text_list("capabilities");
+    auto store_scope = opt_text_list(c, "storeScope");
+    return answer(tokens::issue_token(c.state(), name, capabilities, store_scope));
+  });
+  t.add("revoke_mcp_token", [](const Call& c) {
+    auto id = c.text("id");
+    return answer(tokens::revoke_token(c.state(), id));
+  });
+  t.add("mcp_audit_count", [](const Call& c) { return answer(tokens::audit_count(c.state())); });
+}
 
 }  // namespace velstrand::commands
