@@ -1,0 +1,441 @@
+#include "services/backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/setup.h"
+#include "core/text.h"
+#include "crypto/base64.h"
+#include "crypto/vault.h"
+#include "services/settings.h"
+
+namespace velstrand::services::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kExportDir = "exports";
+constexpr const char* kDefaultBackupDir = "backups";
+constexpr const char* kWriteProbe = ".vl_write_probe";
+
+std::string os_error(int err) { return std::strerror(err); }
+
+// Length of the UTF-8 sequence at `i`, or 0 when it is not well formed.
+size_t utf8_sequence(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (size_t k = 2; k < len; ++k) {
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  }
+  return len;
+}
+
+bool valid_utf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t n = utf8_sequence(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string local_time_text(std::time_t t, const char* format) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[64];
+  size_t n = std::strftime(buf, sizeof buf, format, &local);
+  return std::string(buf, n);
+}
+
+// A path that holds a NUL byte would silently name another file.
+Result<void> check_no_nul(const fs::path& p) {
+  if (p.native().find('\0') != std::string::npos) {
+    return AppError::io("file name contained an unexpected NUL byte");
+  }
+  return Ok();
+}
+
+// Creates or replaces a regular file readable by the owner only. A symbolic
+// link in its place is refused rather than followed.
+Result<void> write_private_file(const fs::path& path, std::string_view prefix,
+                                std::string_view data) {
+  VL_TRY(check_no_nul(path));
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return AppError::io(os_error(errno));
+  // The file may have existed with a wider mode.
+  if (::fchmod(fd, 0600) != 0) {
+    int err = errno;
+    ::close(fd);
+    return AppError::io(os_error(err));
+  }
+  for (std::string_view part : {prefix, data}) {
+    while (!part.empty()) {
+      ssize_t n = ::write(fd, part.data(), part.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        ::close(fd);
+        return AppError::io(os_error(err));
+      }
+      part.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  if (::close(fd) != 0) return AppError::io(os_error(errno));
+  return Ok();
+}
+
+// Reads a whole file; the error is the operating system's text.
+bool read_file(const fs::path& path, std::string& out, std::string& error) {
+  if (path.native().find('\0') != std::string::npos) {
+    error = "file name contained an unexpected NUL byte";
+    return false;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = os_error(errno);
+    return false;
+  }
+  out.clear();
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = os_error(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+fs::path with_suffix(const fs::path& p, const char* suffix) {
+  fs::path out = p;
+  out += suffix;
+  return out;
+}
+
+// Removes the plaintext snapshot and SQLite's side files whatever happens.
+class SnapshotCleanup {
+ public:
+  explicit SnapshotCleanup(fs::path path) : path_(std::move(path)) {}
+  SnapshotCleanup(const SnapshotCleanup&) = delete;
+  SnapshotCleanup& operator=(const SnapshotCleanup&) = delete;
+  ~SnapshotCleanup() {
+    std::error_code ec;
+    fs::remove(path_, ec);
+    fs::remove(with_suffix(path_, "-wal"), ec);
+    fs::remove(with_suffix(path_, "-shm"), ec);
+  }
+
+ private:
+  fs::path path_;
+};
+
+void write_csv_field(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char ch : field) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
+}
+
+void write_csv_record(std::string& out, const std::vector<std::string>& fields) {
+  // A record that would put nothing before its line feed reads back as no
+  // record at all; two quotes keep it.
+  if (fields.empty() || (fields.size() == 1 && fields[0].empty())) {
+    out += "\"\"\n";
+    return;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    write_csv_field(out, fields[i]);
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+void to_json(Json& j, const BackupInfo& b) {
+  j = Json{
+      {"name", b.name}, {"path", b.path}, {"sizeBytes", b.sizeBytes}, {"modifiedAt", b.modifiedAt}};
+}
+
+std::string path_text(const fs::path& p) {
+  const std::string& s = p.native();
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t n = utf8_sequence(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> last_component(std::string_view name) {
+  std::optional<std::string_view> last;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") last = part;
+    start = end + 1;
+  }
+  if (!last || *last == "..") return std::nullopt;
+  return std::string(*last);
+}
+
+Result<fs::path> resolve_backup_dir(AppState& state) {
+  VL_ASSIGN_OR_RETURN(auto configured, settings::get_config_value(state, kBackupDirKey));
+  if (configured) {
+    std::string_view dir = text::trim(*configured);
+    if (!dir.empty()) return fs::path(std::string(dir));
+  }
+  return state.data_dir() / kDefaultBackupDir;
+}
+
+std::string default_backup_name() {
+  return "velstrand_" + local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S");
+}
+
+Result<std::string> csv_text(const std::vector<std::string>& headers,
+                             const std::vector<std::vector<std::string>>& rows) {
+  std::string out;
+  write_csv_record(out, headers);
+  for (const auto& row : rows) {
+    if (row.size() != headers.size()) {
+      return AppError::custom("写 CSV 行失败: CSV error: found record with " +
+                              std::to_string(row.size()) + " fields, but the previous record has " +
+                              std::to_string(headers.size()) + " fields");
+    }
+    write_csv_record(out, row);
+  }
+  return out;
+}
+
+Result<std::string> export_csv(const fs::path& data_dir, std::string_view filename,
+                               const std::vector<std::string>& headers,
+                               const std::vector<std::vector<std::string>>& rows) {
+  if (text::is_blank(filename)) return AppError::invalid_input("导出文件名不能为空");
+  auto file_name = last_component(filename);
+  if (!file_name) return AppError::invalid_input("非法文件名");
+
+  const fs::path dir = data_dir / kExportDir;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return AppError::io(ec.message());
+
+  VL_ASSIGN_OR_RETURN(std::string text, csv_text(headers, rows));
+  const fs::path target = dir / *file_name;
+  VL_TRY(write_private_file(target, "\xEF\xBB\xBF", text));
+  return path_text(target);
+}
+
+Result<std::string> backup_database(AppState& state, const std::optional<std::string>& name) {
+  VL_ASSIGN_OR_RETURN(fs::path dir, resolve_backup_dir(state));
+  const std::string chosen = name && !text::is_blank(*name) ? *name : default_backup_name();
+  auto component = last_component(chosen);
+  if (!component) return AppError::invalid_input("非法文件名");
+  std::string stem = *component;
+  if (stem.ends_with(kBackupExtension)) stem.resize(stem.size() - kBackupExtension.size());
+
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return AppError::io(ec.message());
+
+  const fs::path target = dir / (stem + std::string(kBackupExtension));
+  const fs::path snapshot = dir / ("." + stem + ".snap.tmp");
+  VL_TRY(check_no_nul(snapshot));
+  if (::unlink(snapshot.c_str()) != 0 && errno != ENOENT) return AppError::io(os_error(errno));
+  if (!valid_utf8(snapshot.native())) return AppError::custom("临时快照路径非法");
+
+  // The plaintext copy of the database is owner-only from its first byte:
+  // VACUUM INTO fills an existing empty file and keeps its mode.
+  int fd = ::open(snapshot.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return AppError::io(os_error(errno));
+  ::close(fd);
+  SnapshotCleanup cleanup(snapshot);
+
+  {
+    VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
+    VL_TRY(conn->execute("VACUUM INTO ?1", snapshot.native()));
+  }
+
+  std::string bytes;
+  std::string error;
+  if (!read_file(snapshot, bytes, error)) return AppError::io(error);
+  std::string encoded = crypto::base64_encode(bytes);
+  bytes.clear();
+  VL_ASSIGN_OR_RETURN(std::string sealed, crypto::encrypt_secret(state.vault(), encoded));
+  VL_TRY(write_private_file(target, "", sealed));
+  return path_text(target);
+}
+
+Result<std::vector<BackupInfo>> list_backups(AppState& state) {
+  VL_ASSIGN_OR_RETURN(fs::path dir, resolve_backup_dir(state));
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) return std::vector<BackupInfo>{};
+
+  std::vector<BackupInfo> out;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return AppError::io(ec.message());
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return AppError::io(ec.message());
+    const fs::path& p = it->path();
+    if (p.extension() != kBackupExtension) continue;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return AppError::io(os_error(errno));
+    const std::string file_name = p.filename().native();
+    out.push_back(BackupInfo{valid_utf8(file_name) ? file_name : std::string(), path_text(p),
+                             static_cast<uint64_t>(st.st_size),
+                             local_time_text(st.st_mtime, "%Y-%m-%d %H:%M:%S")});
+  }
+  if (ec) return AppError::io(ec.message());
+  std::stable_sort(out.begin(), out.end(), [](const BackupInfo& a, const BackupInfo& b) {
+    return a.modifiedAt > b.modifiedAt;
+  });
+  return out;
+}
+
+Result<std::string> db_integrity_check(AppState& state) {
+  VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
+  return conn->query_row("PRAGMA integrity_check",
+                         [](const database::Row& r) { return r.text(0); });
+}
+
+Result<std::string> restore_database(AppState& state, std::string_view backup_path) {
+  const fs::path data_dir = state.data_dir();
+  VL_ASSIGN_OR_RETURN(fs::path dir, resolve_backup_dir(state));
+
+  // Only backups listed from the backup folder are restored, never an
+  // arbitrary file named by the caller.
+  const fs::path source(backup_path);
+  bool inside = false;
+  const fs::path file_name = source.filename();
+  if (!file_name.empty() && file_name != "." && file_name != "..") {
+    std::error_code e1, e2, e3, e4;
+    fs::path parent = fs::weakly_canonical(fs::absolute(source, e1).parent_path(), e2);
+    fs::path folder = fs::weakly_canonical(fs::absolute(dir, e3), e4);
+    inside = !e1 && !e2 && !e3 && !e4 && parent == folder;
+  }
+  if (!inside) return AppError::invalid_input("只能从备份目录中的备份文件恢复");
+
+  std::string sealed;
+  std::string error;
+  if (!read_file(source, sealed, error)) return AppError::custom("读取备份失败: " + error);
+  if (!valid_utf8(sealed)) {
+    return AppError::custom("读取备份失败: stream did not contain valid UTF-8");
+  }
+  VL_ASSIGN_OR_RETURN(std::string encoded, crypto::decrypt_secret(state.vault(), sealed));
+  std::vector<uint8_t> bytes;
+  if (!crypto::base64_decode(encoded, bytes, error)) {
+    return AppError::custom("备份内容 base64 解码失败: " + error);
+  }
+
+  const fs::path staged = data_dir / kRestoreStagingFile;
+  VL_TRY(write_private_file(
+      staged, "", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  VL_ASSIGN_OR_RETURN(std::string check, check_database_file(staged));
+  if (check != "ok") {
+    std::error_code ec;
+    fs::remove(staged, ec);
+    return AppError::custom("备份完整性校验失败: " + check);
+  }
+  return path_text(staged);
+}
+
+Result<void> delete_backup(AppState& state, std::string_view name) {
+  VL_ASSIGN_OR_RETURN(fs::path dir, resolve_backup_dir(state));
+  auto component = last_component(name);
+  if (!component) return AppError::invalid_input("非法备份文件名");
+  if (*component != name) return AppError::invalid_input("备份文件名不能包含路径");
+  if (fs::path(*component).extension() != kBackupExtension) {
+    return AppError::invalid_input("只能删除 .vlbak 备份文件");
+  }
+  const fs::path target = dir / *component;
+  VL_TRY(check_no_nul(target));
+  std::error_code ec;
+  if (!fs::exists(target, ec)) return AppError::not_found("备份不存在: " + std::string(name));
+  // unlink removes a link itself, never what it points to, and never a folder.
+  if (::unlink(target.c_str()) != 0) return AppError::io(os_error(errno));
+  return Ok();
+}
+
+Result<std::string> get_backup_dir(AppState& state) {
+  VL_ASSIGN_OR_RETURN(fs::path dir, resolve_backup_dir(state));
+  return path_text(dir);
+}
+
+Result<std::string> set_backup_dir(AppState& state, std::string_view dir_text) {
+  const std::string trimmed(text::trim(dir_text));
+  if (trimmed.empty()) return AppError::invalid_input("备份目录不能为空");
+  const fs::path dir(trimmed);
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) {
+    fs::create_directories(dir, ec);
+    if (ec) return AppError::io(ec.message());
+  }
+  if (!fs::is_directory(dir, ec)) return AppError::invalid_input("所选路径不是文件夹");
+
+  const fs::path probe = dir / kWriteProbe;
+  if (auto written = write_private_file(probe, "", "ok"); !written.ok()) {
+    return AppError::custom("备份目录不可写: " + written.error().detail());
+  }
+  fs::remove(probe, ec);
+
+  VL_TRY(settings::set_config_value(state, kBackupDirKey, trimmed));
+  return trimmed;
+}
+
+Result<std::string> reset_backup_dir(AppState& state) {
+  {
+    VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
+    VL_TRY(conn->execute("DELETE FROM app_config WHERE key = ?1", kBackupDirKey));
+  }
+  return get_backup_dir(state);
+}
+
+}  // namespace velstrand::services::backup
