@@ -6,8 +6,10 @@ namespace velstrand::platform {
 
 void run_on_main_thread(std::function<void()> fn) {
   auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always queued: invoking directly would run `fn` on a worker whenever
+  // that worker manages to acquire the idle default context.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

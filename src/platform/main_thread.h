@@ -7,8 +7,8 @@
 
 namespace velstrand::platform {
 
-// Runs `fn` on the main thread: at once when called there, else queued to
-// the main loop. Safe from any thread.
+// Queues `fn` to the main loop, which runs it on the main thread in the
+// order queued. Safe from any thread.
 void run_on_main_thread(std::function<void()> fn);
 
 }  // namespace velstrand::platform
