@@ -247,6 +247,12 @@ std::vector<std::string> Call::text_list(std::string_view key) const {
   return guard(key, [&] { return read_text_list(v); });
 }
 
+std::optional<std::vector<std::string>> Call::opt_text_list(std::string_view key) const {
+  const Json* v = lookup(key);
+  if (!v || v->is_null()) return std::nullopt;
+  return guard(key, [&] { return read_text_list(*v); });
+}
+
 std::vector<std::vector<std::string>> Call::text_rows(std::string_view key) const {
   const Json& v = required(key);
   return guard(key, [&] {

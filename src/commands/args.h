@@ -92,6 +92,7 @@ class Call {
   std::optional<double> opt_number(std::string_view key) const;
   int64_t integer(std::string_view key) const;
   std::vector<std::string> text_list(std::string_view key) const;
+  std::optional<std::vector<std::string>> opt_text_list(std::string_view key) const;
   std::vector<std::vector<std::string>> text_rows(std::string_view key) const;
   // One of `names`, else "unknown variant `x`, expected one of ...".
   std::string variant(std::string_view key, std::string_view enum_name,

@@ -7,22 +7,6 @@ namespace velstrand::commands {
 
 namespace tokens = services::tokens;
 
-namespace {
-
-// An optional list of texts: absent or null is none. Call has no reader of
-// its own for this, so the key is probed with opt_text first: that answers
-// none for absent/null and throws for any non-text value, after which
-// text_list reads the list or gives the list reader's own rejection.
-std::optional<std::vector<std::string>> opt_text_list(const Call& c, std::string_view key) {
-  try {
-    if (!c.opt_text(key)) return std::nullopt;
-  } catch (const ArgRejection&) {
-  }
-  return c.text_list(key);
-}
-
-}  // namespace
-
 void register_token_commands(CommandTable& t) {
   t.add("list_mcp_capabilities", [](const Call&) -> Answer {
     return {true, Json(tokens::list_capabilities())};
@@ -31,7 +15,7 @@ void register_token_commands(CommandTable& t) {
   t.add("issue_mcp_token", [](const Call& c) {
     auto name = c.text("name");
     auto capabilities = c.text_list("capabilities");
-    auto store_scope = opt_text_list(c, "storeScope");
+    auto store_scope = c.opt_text_list("storeScope");
     return answer(tokens::issue_token(c.state(), name, capabilities, store_scope));
   });
   t.add("revoke_mcp_token", [](const Call& c) {
