@@ -191,7 +191,7 @@ TEST_F(AdsTest, ListsFilterByStoreWithTheSameOrder) {
   EXPECT_TRUE(ok("ppc_suggestions", {{"storeId", ""}, {"acosTarget", 0.3}}).empty());
 }
 
-struct TermSpec {
+struct TermRow {
   std::string term;
   double spend, sales;
   int orders;
@@ -203,7 +203,7 @@ struct Expected {
 struct SuggestionCase {
   std::string name;
   double target;
-  std::vector<TermSpec> terms;
+  std::vector<TermRow> terms;
   std::vector<Expected> expected;  // in descending spend
 };
 
