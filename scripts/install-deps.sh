@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool imagemagick
+  trayer wmctrl x11-utils
   fonts-noto-cjk socat
 )
 # Node may come from another repository that bundles npm; only add Debian's
