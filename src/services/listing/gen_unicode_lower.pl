@@ -4,6 +4,7 @@
 #   perl gen_unicode_lower.pl > unicode_lower_tables.inc
 use strict;
 use warnings;
+use feature "unicode_strings";
 use Unicode::UCD;
 
 my %delta;
