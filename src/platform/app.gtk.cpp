@@ -62,6 +62,9 @@ Builder& Builder::on_window_event(WindowEventListener listener) {
 }
 
 Result<std::unique_ptr<Application>> Builder::build(AppContext context, LaunchOptions options) {
+  // The program name becomes the X window class (matched by the .desktop
+  // file) and names WebKit's own data folders.
+  if (!context.package.crate_name.empty()) g_set_prgname(context.package.crate_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return AppError::custom("cannot open the display");
   std::unique_ptr<Application> app(new Application());
   app->context_ = std::move(context);
