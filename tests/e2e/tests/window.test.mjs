@@ -21,6 +21,8 @@ test('window main opens undecorated at 1330x830, centred, showing the embedded p
   assert.deepEqual([g.x, g.y], [(screen[0] - 1330) / 2, (screen[1] - 830) / 2]);
   const extents = await sh('xprop', ['-id', String(win), '_NET_FRAME_EXTENTS']);
   assert.match(extents, /= 0, 0, 0, 0$/, `window manager frame: ${extents}`);
+  const hints = await sh('xprop', ['-id', String(win), 'WM_NORMAL_HINTS']);
+  assert.match(hints, /program specified minimum size: 900 by 600/, hints);
 
   assert.equal(await app.url(), 'velstrand://localhost/index.html');
   assert.ok((await app.pageText()).includes('Velstrand'));
