@@ -10,7 +10,10 @@ namespace product = services::product;
 void register_product_commands(CommandTable& t) {
   t.add("list_products", [](const Call& c) {
     auto store_id = c.opt_text("storeId");
-    return answer(product::query_products(c.state(), store_id));
+    auto products = product::query_products(c.state(), store_id);
+    if (!products.ok()) return reject(products.error());
+    // Lists can be long: hand the texts over instead of copying them.
+    return Answer{true, product::products_json(std::move(products).value())};
   });
   t.add("get_product", [](const Call& c) {
     auto store_id = c.text("storeId");

@@ -29,25 +29,50 @@ std::string sql(std::string_view tail) {
 
 }  // namespace
 
-void to_json(Json& j, const Product& p) {
+namespace {
+
+// Members go straight into the object's storage in record order: no key
+// look-up per member, one allocation per object. `P` is a Product lvalue or
+// rvalue, so a list that is answered once can hand over its strings.
+template <class O>
+Json opt(O&& v) {
+  return v ? Json(*std::forward<O>(v)) : Json(nullptr);
+}
+
+template <class P>
+void write_product(Json& j, P&& p) {
   j = Json::object();
-  j["id"] = p.id;
-  j["storeId"] = p.storeId;
-  j["asin"] = p.asin;
-  j["sku"] = p.sku;
-  j["title"] = p.title;
-  j["price"] = p.price;
-  j["currency"] = p.currency;
-  j["inventory"] = p.inventory;
-  j["unitsSold"] = p.unitsSold;
-  j["bsr"] = p.bsr;
-  j["rating"] = p.rating;
-  j["returnRate"] = p.returnRate;
-  j["acos"] = p.acos;
-  j["unitProfit"] = p.unitProfit;
-  j["buyBox"] = p.buyBox;
-  j["listingHealth"] = p.listingHealth;
-  j["updatedAt"] = p.updatedAt;
+  auto& o = j.get_ref<Json::object_t&>();
+  o.reserve(17);
+  o.emplace_back("id", std::forward<P>(p).id);
+  o.emplace_back("storeId", std::forward<P>(p).storeId);
+  o.emplace_back("asin", std::forward<P>(p).asin);
+  o.emplace_back("sku", std::forward<P>(p).sku);
+  o.emplace_back("title", opt(std::forward<P>(p).title));
+  o.emplace_back("price", p.price);
+  o.emplace_back("currency", opt(std::forward<P>(p).currency));
+  o.emplace_back("inventory", p.inventory);
+  o.emplace_back("unitsSold", p.unitsSold);
+  o.emplace_back("bsr", p.bsr);
+  o.emplace_back("rating", p.rating);
+  o.emplace_back("returnRate", p.returnRate);
+  o.emplace_back("acos", p.acos);
+  o.emplace_back("unitProfit", p.unitProfit);
+  o.emplace_back("buyBox", p.buyBox);
+  o.emplace_back("listingHealth", std::forward<P>(p).listingHealth);
+  o.emplace_back("updatedAt", std::forward<P>(p).updatedAt);
+}
+
+}  // namespace
+
+void to_json(Json& j, const Product& p) { write_product(j, p); }
+
+Json products_json(std::vector<Product>&& products) {
+  Json out = Json::array();
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(products.size());
+  for (auto& p : products) write_product(items.emplace_back(), std::move(p));
+  return out;
 }
 
 ProductInput ProductInput::read(const Json& v) {

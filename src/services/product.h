@@ -34,6 +34,8 @@ struct Product {
   std::string updatedAt;
 };
 void to_json(Json& j, const Product& p);
+// The JSON array of a list, taking over the records' texts.
+Json products_json(std::vector<Product>&& products);
 
 struct ProductInput {
   std::string storeId;

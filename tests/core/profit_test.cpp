@@ -300,9 +300,9 @@ class DashboardTest : public ProfitTest {
 
   void settle(const std::string& store_id, double amount) {
     static int n = 0;
-    exec("INSERT INTO settlement (id, store_id, natural_key, amount, currency) VALUES ('st" +
-         std::to_string(++n) + "', '" + store_id + "', 'k" + std::to_string(n) + "', " +
-         std::to_string(amount) + ", 'USD')");
+    const std::string key = std::to_string(++n);
+    exec("INSERT INTO settlement (id, store_id, natural_key, amount, currency) VALUES ('st" + key +
+         "', '" + store_id + "', 'k" + key + "', " + std::to_string(amount) + ", 'USD')");
   }
 };
 
