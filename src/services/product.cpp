@@ -27,18 +27,15 @@ std::string sql(std::string_view tail) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
-// Members go straight into the object's storage in record order: no key
-// look-up per member, one allocation per object. `P` is a Product lvalue or
-// rvalue, so a list that is answered once can hand over its strings.
+// An optional text as JSON, moved out when given an rvalue.
 template <class O>
 Json opt(O&& v) {
   return v ? Json(*std::forward<O>(v)) : Json(nullptr);
 }
 
+// Members go straight into the object's storage in record order: no key
+// look-up per member, one allocation per object. `P` is a Product lvalue or
+// rvalue, so a list that is answered once can hand over its strings.
 template <class P>
 void write_product(Json& j, P&& p) {
   j = Json::object();
