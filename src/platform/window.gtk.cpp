@@ -93,7 +93,8 @@ class GtkAppWindow final : public Window {
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-    return static_cast<GtkAppWindow*>(self)->deliver_close_request() ? TRUE : FALSE;
+    static_cast<GtkAppWindow*>(self)->request_close();
+    return TRUE;
   }
 
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* ev, gpointer data) {

@@ -53,8 +53,8 @@ class Window {
   virtual void toggle_maximize() = 0;
   // Starts a move of the window by the pointer (the left button held).
   virtual void start_dragging() = 0;
-  // Asks to close: delivers CloseRequested, and closes only when no
-  // listener prevented it.
+  // Asks to close: delivers CloseRequested, then hides the window unless a
+  // listener kept it. Windows are never destroyed while the program runs.
   virtual void request_close() = 0;
 
   virtual bool is_visible() const = 0;
