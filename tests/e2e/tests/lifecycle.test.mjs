@@ -88,3 +88,26 @@ test('the log file holds warnings in UTC line format, no info, and a full file i
   assert.ok(Math.abs(Date.now() - stamp) < 60000, `stamp ${date} ${time} is not UTC`);
   assert.ok(second.stdout.includes(warn), 'stdout carries the same line');
 });
+
+test('a fatal start-up failure reports on stderr and aborts', async (t) => {
+  const cases = [
+    {
+      // The log folder cannot be made: building the application fails.
+      prepare: (home) => fs.writeFileSync(dataDirOf(home), 'not a folder'),
+      report: 'error while running the application: plugin log: ',
+    },
+    {
+      // The database cannot be opened: the set-up hook fails.
+      prepare: (home) => fs.mkdirSync(path.join(dataDirOf(home), 'app.db'), { recursive: true }),
+      report: 'error while setting up the application: setup hook failed: ',
+    },
+  ];
+  for (const c of cases) {
+    const home = t.dataHome();
+    c.prepare(home);
+    const app = t.launch(home);
+    const end = await Promise.race([app.exited, sleep(20000).then(() => null)]);
+    assert.deepEqual(end, { code: null, signal: 'SIGABRT' }, app.stderr);
+    assert.ok(app.stderr.includes(c.report), app.stderr);
+  }
+});
