@@ -104,3 +104,27 @@ test('closing from the page hides the window and the process stays alive', async
   // The hidden page still answers.
   assert.equal((await app.invoke('get_all_config')).ok, true);
 });
+
+test('the page hears the resize event after toggling maximise, until it unlistens', async (t) => {
+  const app = await t.launchDriven();
+  await app.mainWindow();
+  await app.execute(`
+    window.__resizes = 0;
+    const ipc = window.__VELSTRAND_IPC__ || (window.__VELSTRAND_IPC__ = { deliver() {} });
+    const original = ipc.deliver;
+    ipc.deliver = (channel, payload) => (channel === 9001 ? window.__resizes++ : original(channel, payload));
+    return true;`);
+  const listen = await app.invoke('plugin:event|listen', { event: 'vl://resize', handler: 9001 });
+  assert.equal(listen.ok, true);
+  assert.deepEqual(await app.invoke('plugin:window|toggle_maximize'), { ok: true, value: null });
+  await waitFor(async () => (await app.execute('return window.__resizes;')) > 0, {
+    what: 'a resize event in the page',
+  });
+  assert.deepEqual(await app.invoke('plugin:window|is_maximized'), { ok: true, value: true });
+
+  await app.invoke('plugin:event|unlisten', { event: 'vl://resize', eventId: listen.value });
+  const seen = await app.execute('return window.__resizes;');
+  await app.invoke('plugin:window|toggle_maximize');
+  await sleep(1000);
+  assert.equal(await app.execute('return window.__resizes;'), seen);
+});
