@@ -128,3 +128,18 @@ test('the page hears the resize event after toggling maximise, until it unlisten
   await sleep(1000);
   assert.equal(await app.execute('return window.__resizes;'), seen);
 });
+
+test('the folder dialog opens over the window and answers null when cancelled', async (t) => {
+  const app = await t.launchDriven();
+  await app.mainWindow();
+  const answer = app.invoke('plugin:dialog|open', {
+    options: { directory: true, multiple: false, title: '选择备份目录' },
+  });
+  const dialog = await waitFor(
+    async () => (await windowsOf(app.pid, { title: '选择备份目录', visibleOnly: true }))[0],
+    { what: 'the folder dialog' },
+  );
+  await sh('xdotool', ['windowactivate', '--sync', String(dialog)]).catch(() => {});
+  await sh('xdotool', ['key', 'Escape']);
+  assert.deepEqual(await answer, { ok: true, value: null });
+});
