@@ -101,7 +101,8 @@ class Statement {
 
 class Connection {
  public:
-  // Opens read-write (creating the file) with foreign keys enforced.
+  // Opens read-write (creating the file) with foreign keys enforced. The
+  // connection does no locking of its own: its owner serialises all use.
   static Result<Connection> open(const std::filesystem::path& path);
 
   Connection() = default;
