@@ -39,7 +39,8 @@ export function AppRoot() {
   }, [resolved]);
 
   return (
-    <ConfigProvider locale={zhCN} theme={config}>
+    // Button labels are shown as written (no space between two Chinese characters).
+    <ConfigProvider locale={zhCN} theme={config} button={{ autoInsertSpace: false }}>
       <AntApp notification={{ placement: 'bottomRight' }} style={{ height: '100%' }}>
         <FeedbackBridge />
         <ErrorBoundary>
@@ -54,6 +55,8 @@ export function AppRoot() {
                       <Route key={path} path={path} element={<Page />} />
                     ),
                   )}
+                  {/* A fragment without a page keeps the frame with an empty content area. */}
+                  <Route path="*" element={null} />
                 </Route>
               </Routes>
             </HashRouter>
