@@ -1,0 +1,82 @@
+// The page-drawn title bar against the real window: maximise/restore,
+// minimise, hover colours and the drag area's double click.
+import assert from 'node:assert/strict';
+import { test } from '../lib/harness.mjs';
+import { geometry, xdotool } from '../lib/x11.mjs';
+import { click, exec, ok, settle, startPages, until } from './pages-support.mjs';
+
+const pointer = (app, actions) =>
+  app.session('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+
+async function hover(app, selector) {
+  const r = await exec(app, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];`);
+  await pointer(app, [{ type: 'pointerMove', x: Math.round(r[0]), y: Math.round(r[1]), origin: 'viewport' }]);
+}
+
+const look = (app, label) =>
+  exec(
+    app,
+    `const b = document.querySelector('.vl-window-button[aria-label="${label}"]');
+     const s = getComputedStyle(b);
+     return [s.backgroundColor, s.color];`,
+  );
+
+test('pages: title bar buttons maximise, restore and minimise the real window; hover colours', async (t) => {
+  const app = await startPages(t);
+  assert.equal(await ok(app, 'plugin:window|is_maximized'), false);
+
+  await click(app, '.vl-window-button[aria-label="最大化"]');
+  await until(app, `document.querySelector('.vl-window-button[aria-label="还原"]')`, 'the restore button after a resize');
+  assert.equal(await ok(app, 'plugin:window|is_maximized'), true);
+  await click(app, '.vl-window-button[aria-label="还原"]');
+  await until(app, `document.querySelector('.vl-window-button[aria-label="最大化"]')`, 'the maximise button again');
+  assert.equal(await ok(app, 'plugin:window|is_maximized'), false);
+
+  // Hover: close turns #e81123 with a white icon, the others the secondary fill.
+  await hover(app, '.vl-window-button[aria-label="关闭"]');
+  await settle(300);
+  assert.deepEqual(await look(app, '关闭'), ['rgb(232, 17, 35)', 'rgb(255, 255, 255)']);
+  await hover(app, '.vl-window-button[aria-label="最小化"]');
+  await settle(300);
+  const [minBg] = await look(app, '最小化');
+  assert.notEqual(minBg, 'rgba(0, 0, 0, 0)');
+  assert.deepEqual((await look(app, '关闭'))[0], 'rgba(0, 0, 0, 0)');
+
+  // A right press on the drag area neither drags nor maximises.
+  const area = await exec(app, `const r = document.querySelector('.vl-drag-area').getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+  const before = await geometry(await app.mainWindow());
+  await xdotool('mousemove', String(before.x + area[0]), String(before.y + area[1]));
+  await xdotool('mousedown', '3');
+  await xdotool('mousemove_relative', '--', '-80', '40');
+  await xdotool('mouseup', '3');
+  await settle(500);
+  assert.deepEqual(await geometry(await app.mainWindow()), before);
+  assert.equal(await ok(app, 'plugin:window|is_maximized'), false);
+
+  // A left press drags the window with the pointer.
+  await xdotool('mousemove', String(before.x + area[0]), String(before.y + area[1]));
+  await xdotool('mousedown', '1');
+  await settle(200);
+  for (let i = 0; i < 4; i++) {
+    await xdotool('mousemove_relative', '--', '-20', '10');
+    await settle(50);
+  }
+  await xdotool('mouseup', '1');
+  await settle(500);
+  const after = await geometry(await app.mainWindow());
+  // The window manager may swallow the first few pixels of the motion.
+  const moved = [after.x - before.x, after.y - before.y];
+  assert.ok(Math.abs(moved[0] + 80) <= 10 && Math.abs(moved[1] - 40) <= 10, `moved by ${moved}`);
+
+  await click(app, '.vl-window-button[aria-label="最小化"]');
+  const minimised = await (async () => {
+    for (let i = 0; i < 30; i++) {
+      if (await ok(app, 'plugin:window|is_minimized')) return true;
+      await settle(100);
+    }
+    return false;
+  })();
+  assert.equal(minimised, true);
+});
