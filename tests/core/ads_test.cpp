@@ -16,27 +16,7 @@ class AdsTest : public DispatcherTest {
  protected:
   void SetUp() override {
     DispatcherTest::SetUp();
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("INSERT INTO seller_account (id, name, region) "
-                              "VALUES ('seller-1', 'Seller', 'NA')")
-                    .ok());
-    for (const char* id : {"store-a", "store-b"}) {
-      ASSERT_TRUE((*conn)
-                      ->execute("INSERT INTO store (id, seller_id, marketplace_id, display_name, "
-                                "currency) VALUES (?1, 'seller-1', 'ATVPDKIKX0DER', ?1, 'USD')",
-                                id)
-                      .ok());
-    }
-  }
-
-  template <class... P>
-  void sql(const std::string& statement, const P&... params) {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    auto done = (*conn)->execute(statement, params...);
-    ASSERT_TRUE(done.ok()) << done.error().message();
+    add_stores({"store-a", "store-b"});
   }
 
   std::string term(const std::string& store, const std::string& search_term, double spend,
@@ -381,10 +361,12 @@ TEST_F(AdsTest, WrongStatusOrUnknownIdIsRefusedAndChangesNothing) {
 TEST_F(AdsTest, DailyCapCountsTodaysStillAppliedPlansOfTheStore) {
   // Not counted: another store's plans today, and this store's plans of yesterday.
   for (int i = 0; i < 50; ++i) {
-    sql("INSERT INTO ad_change_plan (id, store_id, plan_type, target, status, applied_at) "
+    exec_sql(
+        "INSERT INTO ad_change_plan (id, store_id, plan_type, target, status, applied_at) "
         "VALUES (?1, 'store-b', 'negate', 't', 'applied', datetime('now','localtime'))",
         "other-" + std::to_string(i));
-    sql("INSERT INTO ad_change_plan (id, store_id, plan_type, target, status, applied_at) "
+    exec_sql(
+        "INSERT INTO ad_change_plan (id, store_id, plan_type, target, status, applied_at) "
         "VALUES (?1, 'store-a', 'negate', 't', 'applied', datetime('now','localtime','-1 day'))",
         "old-" + std::to_string(i));
   }
@@ -409,7 +391,8 @@ TEST_F(AdsTest, DailyCapCountsTodaysStillAppliedPlansOfTheStore) {
   EXPECT_EQ(plan_by_id(over)["status"], "applied");
 
   // The other store's own 50 of today fill its cap.
-  sql("INSERT INTO ad_change_plan (id, store_id, plan_type, target, status) VALUES "
+  exec_sql(
+      "INSERT INTO ad_change_plan (id, store_id, plan_type, target, status) VALUES "
       "('other-next', 'store-b', 'negate', 't', 'approved')");
   EXPECT_EQ(err("apply_ad_change_plan", {{"id", "other-next"}})["code"], "INVALID_INPUT");
 }
@@ -429,7 +412,8 @@ TEST_F(AdsTest, PlanListFiltersByStoreAndStatusNewestFirst) {
       {"p5", "store-a", "draft", "2026-07-05 09:00:00"},
   };
   for (const auto& r : rows) {
-    sql("INSERT INTO ad_change_plan (id, store_id, plan_type, target, status, created_at) "
+    exec_sql(
+        "INSERT INTO ad_change_plan (id, store_id, plan_type, target, status, created_at) "
         "VALUES (?1, ?2, 'negate', 't', ?3, ?4)",
         r.id, r.store, r.status, r.created);
   }

@@ -16,19 +16,7 @@ class AlertsTest : public DispatcherTest {
  protected:
   void SetUp() override {
     DispatcherTest::SetUp();
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("INSERT INTO seller_account (id, name, region) "
-                              "VALUES ('seller-1', 'Seller', 'EU')")
-                    .ok());
-    for (const char* id : {"store-de", "store-uk"}) {
-      ASSERT_TRUE((*conn)
-                      ->execute("INSERT INTO store (id, seller_id, marketplace_id, display_name, "
-                                "currency) VALUES (?1, 'seller-1', 'A1PA6795UKMFR9', ?1, 'EUR')",
-                                id)
-                      .ok());
-    }
+    add_stores({"store-de", "store-uk"}, "A1PA6795UKMFR9");
   }
 
   std::string create(const Json& input) {
@@ -53,14 +41,6 @@ class AlertsTest : public DispatcherTest {
     }
     ADD_FAILURE() << "no case " << id;
     return Json();
-  }
-
-  template <class... P>
-  void exec(const std::string& sql, const P&... params) {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    auto done = (*conn)->execute(sql, params...);
-    ASSERT_TRUE(done.ok()) << done.error().message();
   }
 
   static Json error_of(const std::string& code, const std::string& message) {
@@ -181,9 +161,9 @@ TEST_F(AlertsTest, ListAlertsFiltersOnStoreAndStatusNewestFirst) {
   auto new_de = create({{"storeId", "store-de"}, {"alertType", "price"}, {"title", "t"}});
   auto uk = create_hijack("store-uk");
   const std::string set_time = "UPDATE monitor_alert SET detected_at = ?2 WHERE id = ?1";
-  exec(set_time, old_de, "2026-01-01 00:00:00");
-  exec(set_time, new_de, "2026-03-01 00:00:00");
-  exec(set_time, uk, "2026-02-01 00:00:00");
+  exec_sql(set_time, old_de, "2026-01-01 00:00:00");
+  exec_sql(set_time, new_de, "2026-03-01 00:00:00");
+  exec_sql(set_time, uk, "2026-02-01 00:00:00");
   ok("set_alert_status", {{"id", uk}, {"status", "ignored"}});
 
   auto ids = [&](const Json& args) {
@@ -232,7 +212,7 @@ TEST_F(AlertsTest, EveryOpenAddsACaseAndAcknowledgesTheAlertAgain) {
 TEST_F(AlertsTest, CaseListFiltersOnStoreAndShowsTheLastChangedFirst) {
   auto de_case = ok("open_alert_case", {{"alertId", create_hijack("store-de")}}).get<std::string>();
   auto uk_case = ok("open_alert_case", {{"alertId", create_hijack("store-uk")}}).get<std::string>();
-  exec("UPDATE alert_case SET updated_at = '2026-01-01 00:00:00'");
+  exec_sql("UPDATE alert_case SET updated_at = '2026-01-01 00:00:00'");
   ok("advance_alert_case", {{"id", de_case}});
 
   auto ids = [&](const Json& args) {

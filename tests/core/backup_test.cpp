@@ -64,20 +64,6 @@ class BackupTest : public DispatcherTest {
     return out;
   }
 
-  void add_store(const std::string& id) {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("INSERT OR IGNORE INTO seller_account (id, name, region) "
-                              "VALUES ('seller-1', 'Seller', 'EU')")
-                    .ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("INSERT INTO store (id, seller_id, marketplace_id, display_name, "
-                              "currency) VALUES (?1, 'seller-1', 'A1PA6795UKMFR9', ?1, 'EUR')",
-                              id)
-                    .ok());
-  }
-
   std::vector<std::string> store_ids() {
     auto conn = lock_connection(state());
     EXPECT_TRUE(conn.ok());
@@ -204,10 +190,10 @@ TEST_F(BackupTest, DeleteRefusesAnythingButABackupFileInTheFolder) {
 }
 
 TEST_F(BackupTest, RestoreIsStagedAndTakenOverAtTheNextStart) {
-  add_store("store-before");
+  add_stores({"store-before"}, "A1PA6795UKMFR9");
   ok("set_config", {{"key", "marker"}, {"value", "at backup"}});
   const std::string path = backup({{"name", "point"}});
-  add_store("store-after");
+  add_stores({"store-after"}, "A1PA6795UKMFR9");
   ok("set_config", {{"key", "marker"}, {"value", "after backup"}});
 
   const fs::path staged = data_dir() / "restore-staging.db";

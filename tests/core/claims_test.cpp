@@ -158,14 +158,7 @@ TEST_F(ClaimsTest, FilingIsRefusedOnlyPastTheWindow) {
 
   // The window is not tested again after filing.
   auto filed_then_late = create_lost(day(-100));
-  {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("UPDATE reimbursement_claim SET status = 'filed' WHERE id = ?1",
-                              filed_then_late)
-                    .ok());
-  }
+  exec_sql("UPDATE reimbursement_claim SET status = 'filed' WHERE id = ?1", filed_then_late);
   EXPECT_EQ(claim(filed_then_late)["status"], "filed");
   EXPECT_EQ(claim(filed_then_late)["windowDaysLeft"], -40);
   ok("approve_claim", {{"id", filed_then_late}});
@@ -218,14 +211,10 @@ TEST_F(ClaimsTest, ListFiltersOnStoreAndStatusNewestFirst) {
   auto older = create_lost(std::nullopt, "store-de");
   auto uk = create_lost(std::nullopt, "store-uk");
   auto newer = create_lost(std::nullopt, "store-de");
-  {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    const char* sql = "UPDATE reimbursement_claim SET created_at = ?2 WHERE id = ?1";
-    ASSERT_TRUE((*conn)->execute(sql, older, "2026-01-01 00:00:00").ok());
-    ASSERT_TRUE((*conn)->execute(sql, uk, "2026-02-01 00:00:00").ok());
-    ASSERT_TRUE((*conn)->execute(sql, newer, "2026-03-01 00:00:00").ok());
-  }
+  const std::string set_time = "UPDATE reimbursement_claim SET created_at = ?2 WHERE id = ?1";
+  exec_sql(set_time, older, "2026-01-01 00:00:00");
+  exec_sql(set_time, uk, "2026-02-01 00:00:00");
+  exec_sql(set_time, newer, "2026-03-01 00:00:00");
   ok("file_claim", {{"id", uk}});
 
   auto ids = [&](const Json& args) {

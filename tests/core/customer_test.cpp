@@ -16,20 +16,7 @@ class CustomerTest : public testing::DispatcherTest {
  protected:
   void SetUp() override {
     DispatcherTest::SetUp();
-    sql("INSERT INTO seller_account (id, name, region) VALUES ('seller-1', '测试卖家', 'NA')");
-    for (const char* id : {"s1", "s2"}) {
-      sql("INSERT INTO store (id, seller_id, marketplace_id, display_name, currency) "
-          "VALUES (?1, 'seller-1', 'ATVPDKIKX0DER', ?1, 'USD')",
-          std::string(id));
-    }
-  }
-
-  template <class... P>
-  void sql(const std::string& statement, const P&... params) {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    auto done = conn.value()->execute(statement, params...);
-    ASSERT_TRUE(done.ok()) << statement << ": " << done.error().message();
+    add_stores({"s1", "s2"});
   }
 
   std::string add_review(const std::string& store, int rating, const Json& extra = {}) {
@@ -163,10 +150,10 @@ TEST_F(CustomerTest, ReviewsListLowestRatingFirstNewestFirstPerStoreOrAll) {
   std::string new1 = add_review("s1", 1);
   std::string five = add_review("s2", 5);
   std::string other1 = add_review("s2", 1);
-  sql("UPDATE review_alert SET created_at='2024-01-01 10:00:00' WHERE id=?1", old1);
-  sql("UPDATE review_alert SET created_at='2024-01-02 10:00:00' WHERE id=?1", new1);
-  sql("UPDATE review_alert SET created_at='2024-01-03 10:00:00' WHERE id=?1", two);
-  sql("UPDATE review_alert SET created_at='2024-01-01 09:00:00' WHERE id=?1", other1);
+  exec_sql("UPDATE review_alert SET created_at='2024-01-01 10:00:00' WHERE id=?1", old1);
+  exec_sql("UPDATE review_alert SET created_at='2024-01-02 10:00:00' WHERE id=?1", new1);
+  exec_sql("UPDATE review_alert SET created_at='2024-01-03 10:00:00' WHERE id=?1", two);
+  exec_sql("UPDATE review_alert SET created_at='2024-01-01 09:00:00' WHERE id=?1", other1);
 
   struct Case {
     Json args;
@@ -232,7 +219,7 @@ TEST_F(CustomerTest, SavingAMessageAgainKeepsStoreStatusDraftAndReply) {
   ok("set_message_draft", {{"id", "m-1"}, {"draft", "草稿"}});
   ok("send_message_reply", {{"id", "m-1"}, {"reply", "已发货"}});
   Json sent = message("m-1");
-  sql("UPDATE buyer_message SET updated_at='2000-01-01 00:00:00' WHERE id='m-1'");
+  exec_sql("UPDATE buyer_message SET updated_at='2000-01-01 00:00:00' WHERE id='m-1'");
 
   EXPECT_EQ(save_message({{"id", "m-1"}, {"storeId", "s2"}, {"buyer", "Bo"}}), "m-1");
   Json again = message("m-1");
@@ -278,9 +265,9 @@ TEST_F(CustomerTest, MessagesListMostRecentlyUpdatedFirstPerStoreOrAll) {
   std::string a = save_message({{"storeId", "s1"}});
   std::string b = save_message({{"storeId", "s2"}});
   std::string c = save_message({{"storeId", "s1"}});
-  sql("UPDATE buyer_message SET updated_at='2024-01-03 00:00:00' WHERE id=?1", a);
-  sql("UPDATE buyer_message SET updated_at='2024-01-02 00:00:00' WHERE id=?1", b);
-  sql("UPDATE buyer_message SET updated_at='2024-01-01 00:00:00' WHERE id=?1", c);
+  exec_sql("UPDATE buyer_message SET updated_at='2024-01-03 00:00:00' WHERE id=?1", a);
+  exec_sql("UPDATE buyer_message SET updated_at='2024-01-02 00:00:00' WHERE id=?1", b);
+  exec_sql("UPDATE buyer_message SET updated_at='2024-01-01 00:00:00' WHERE id=?1", c);
   EXPECT_EQ(ids(ok("list_buyer_messages")), (std::vector<std::string>{a, b, c}));
   EXPECT_EQ(ids(ok("list_buyer_messages", {{"storeId", nullptr}})),
             (std::vector<std::string>{a, b, c}));
@@ -333,7 +320,7 @@ TEST_F(CustomerTest, DraftAndReplyCheckTextThenId) {
   EXPECT_EQ(sent["reply"], " 第一次 ");
   EXPECT_NE(sent["sentAt"], nullptr);
 
-  sql("UPDATE buyer_message SET sent_at='2000-01-01 00:00:00' WHERE id=?1", id);
+  exec_sql("UPDATE buyer_message SET sent_at='2000-01-01 00:00:00' WHERE id=?1", id);
   ok("send_message_reply", {{"id", id}, {"reply", "第二次"}});
   Json resent = message(id);
   EXPECT_EQ(resent["reply"], "第二次");
@@ -396,7 +383,7 @@ TEST_F(CustomerTest, StatsCountNewNegativeReviewsAndMessagesByStatus) {
   std::string sent = save_message({{"storeId", "s1"}});
   ok("send_message_reply", {{"id", sent}, {"reply", "r"}});
   std::string closed = save_message({{"storeId", "s1"}});
-  sql("UPDATE buyer_message SET status='closed' WHERE id=?1", closed);
+  exec_sql("UPDATE buyer_message SET status='closed' WHERE id=?1", closed);
   std::string other = save_message({{"storeId", "s2"}});
   ok("send_message_reply", {{"id", other}, {"reply", "r"}});
 

@@ -65,16 +65,9 @@ void expect_ok(const Result<T>& r) {
 class DemoTest : public DispatcherTest {
  protected:
   int64_t count(const std::string& table, const std::optional<std::string>& store_id = {}) {
-    auto conn = lock_connection(state());
-    EXPECT_TRUE(conn.ok());
-    auto one = [](const database::Row& r) { return r.int64(0); };
     const std::string column = table == "store" ? "id" : "store_id";
-    auto n = store_id ? (*conn)->query_row(
-                            "SELECT COUNT(*) FROM " + table + " WHERE " + column + " = ?1", one,
-                            *store_id)
-                      : (*conn)->query_row("SELECT COUNT(*) FROM " + table, one);
-    EXPECT_TRUE(n.ok()) << n.error().message();
-    return n.ok() ? *n : -1;
+    if (!store_id) return scalar("SELECT COUNT(*) FROM " + table);
+    return scalar("SELECT COUNT(*) FROM " + table + " WHERE " + column + " = ?1", *store_id);
   }
 
   std::map<std::string, int64_t> all_counts() {

@@ -86,10 +86,7 @@ class ListingTest : public testing::DispatcherTest {
   }
 
   void set_updated_at(const std::string& id, const std::string& when) {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE(
-        (*conn)->execute("UPDATE listing_draft SET updated_at = ?1 WHERE id = ?2", when, id).ok());
+    exec_sql("UPDATE listing_draft SET updated_at = ?1 WHERE id = ?2", when, id);
   }
 
   ProviderServer server;
@@ -297,14 +294,10 @@ TEST_F(ListingTest, RegeneratingAConfirmedDraftMakesItGeneratedAgain) {
   ok("confirm_listing_draft", {{"id", id}});
   set_updated_at(id, "2000-01-01 00:00:00");
   Json before = stored_draft(id);
-  {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE((*conn)
-                    ->execute("UPDATE listing_draft SET created_at = '2000-01-01 00:00:00', "
-                              "model_used = 'kept' WHERE id = ?1",
-                              id)
-                    .ok());
-  }
+  exec_sql(
+      "UPDATE listing_draft SET created_at = '2000-01-01 00:00:00', model_used = 'kept' "
+      "WHERE id = ?1",
+      id);
 
   Json input = full_input();
   input["id"] = id;
@@ -453,14 +446,7 @@ TEST_F(ListingTest, ListsNewestChangeFirstAndFiltersByStore) {
   std::string a2 = save("a");
   // Saving refuses a blank store id; other writers may leave one.
   std::string empty = "no-store";
-  {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE((*conn)
-                    ->execute("INSERT INTO listing_draft (id, store_id, product_name) "
-                              "VALUES (?1, '', 'p')",
-                              empty)
-                    .ok());
-  }
+  exec_sql("INSERT INTO listing_draft (id, store_id, product_name) VALUES (?1, '', 'p')", empty);
   set_updated_at(a1, "2026-01-03 00:00:00");
   set_updated_at(b1, "2026-01-02 00:00:00");
   set_updated_at(a2, "2026-01-01 00:00:00");

@@ -23,12 +23,7 @@ class ProductTest : public DispatcherTest {
     return ok("get_product", {{"storeId", store}, {"asin", asin}});
   }
 
-  int64_t product_rows() {
-    auto conn = lock_connection(state());
-    auto n = (*conn)->query_row("SELECT COUNT(*) FROM product",
-                                [](const database::Row& r) { return r.int64(0); });
-    return n.ok() ? *n : -1;
-  }
+  int64_t product_rows() { return scalar("SELECT COUNT(*) FROM product"); }
 
   static std::vector<std::string> skus(const Json& list) {
     std::vector<std::string> out;

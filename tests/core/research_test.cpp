@@ -16,20 +16,7 @@ class ResearchTest : public testing::DispatcherTest {
  protected:
   void SetUp() override {
     DispatcherTest::SetUp();
-    sql("INSERT INTO seller_account (id, name, region) VALUES ('seller-1', '测试卖家', 'EU')");
-    for (const char* id : {"s1", "s2"}) {
-      sql("INSERT INTO store (id, seller_id, marketplace_id, display_name, currency) "
-          "VALUES (?1, 'seller-1', 'A1PA6795UKMFR9', ?1, 'EUR')",
-          std::string(id));
-    }
-  }
-
-  template <class... P>
-  void sql(const std::string& statement, const P&... params) {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    auto done = conn.value()->execute(statement, params...);
-    ASSERT_TRUE(done.ok()) << statement << ": " << done.error().message();
+    add_stores({"s1", "s2"}, "A1PA6795UKMFR9");
   }
 
   std::string keyword(const std::string& store, const std::string& word, int64_t volume,
@@ -183,10 +170,10 @@ TEST_F(ResearchTest, EqualCandidateScoresKeepUpdateOrderPerStoreOrAll) {
   std::string b = candidate({{"title", "b"}, {"storeId", "s2"}});
   std::string c = candidate({{"title", "c"}});
   std::string best = candidate({{"title", "best"}, {"storeId", "s2"}, {"estMargin", 1}});
-  sql("UPDATE product_candidate SET updated_at='2024-01-01 00:00:00' WHERE id=?1", c);
-  sql("UPDATE product_candidate SET updated_at='2024-01-02 00:00:00' WHERE id=?1", b);
-  sql("UPDATE product_candidate SET updated_at='2024-01-03 00:00:00' WHERE id=?1", a);
-  sql("UPDATE product_candidate SET updated_at='2023-01-01 00:00:00' WHERE id=?1", best);
+  exec_sql("UPDATE product_candidate SET updated_at='2024-01-01 00:00:00' WHERE id=?1", c);
+  exec_sql("UPDATE product_candidate SET updated_at='2024-01-02 00:00:00' WHERE id=?1", b);
+  exec_sql("UPDATE product_candidate SET updated_at='2024-01-03 00:00:00' WHERE id=?1", a);
+  exec_sql("UPDATE product_candidate SET updated_at='2023-01-01 00:00:00' WHERE id=?1", best);
 
   struct Case {
     Json args;
@@ -213,7 +200,7 @@ TEST_F(ResearchTest, EqualCandidateScoresKeepUpdateOrderPerStoreOrAll) {
 TEST_F(ResearchTest, UpsertKeywordKeepsFirstIdAndAnswersAFreshOne) {
   std::string first =
       keyword("s1", "yoga mat", 1000, 0.5, 0.5, {{"cpc", 0.85}, {"source", "keepa"}});
-  sql("UPDATE keyword_research SET created_at='2024-01-01 00:00:00'");
+  exec_sql("UPDATE keyword_research SET created_at='2024-01-01 00:00:00'");
   std::string second = keyword("s1", "yoga mat", 30000, 0.9, 0.1);
   EXPECT_NE(first, second);
   EXPECT_EQ(second.size(), 36u);
@@ -281,7 +268,8 @@ TEST_F(ResearchTest, SavingACandidateAgainKeepsStatusStoreAndCreation) {
                               {"price", 19.99}});
   EXPECT_EQ(id.size(), 36u);
   ok("set_candidate_status", {{"id", id}, {"status", "selected"}});
-  sql("UPDATE product_candidate SET created_at='2024-01-01 00:00:00', "
+  exec_sql(
+      "UPDATE product_candidate SET created_at='2024-01-01 00:00:00', "
       "updated_at='2024-01-01 00:00:00'");
 
   EXPECT_EQ(candidate({{"id", id}, {"storeId", "s2"}, {"title", "新标题"}}), id);
@@ -341,7 +329,7 @@ TEST_F(ResearchTest, CandidateStatusTakesOnlyTheFourNames) {
   std::string current = "candidate";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id + " " + c.status);
-    sql("UPDATE product_candidate SET updated_at='2000-01-01 00:00:00'");
+    exec_sql("UPDATE product_candidate SET updated_at='2000-01-01 00:00:00'");
     auto a = call("set_candidate_status", {{"id", c.id}, {"status", c.status}});
     EXPECT_EQ(a.ok, c.answer.is_null());
     EXPECT_EQ(a.value, c.answer);

@@ -16,19 +16,7 @@ class ReturnsTest : public DispatcherTest {
  protected:
   void SetUp() override {
     DispatcherTest::SetUp();
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("INSERT INTO seller_account (id, name, region) "
-                              "VALUES ('seller-1', 'Seller', 'NA')")
-                    .ok());
-    for (const char* id : {"store-a", "store-b"}) {
-      ASSERT_TRUE((*conn)
-                      ->execute("INSERT INTO store (id, seller_id, marketplace_id, display_name, "
-                                "currency) VALUES (?1, 'seller-1', 'ATVPDKIKX0DER', ?1, 'USD')",
-                                id)
-                      .ok());
-    }
+    add_stores({"store-a", "store-b"});
   }
 
   std::string upsert(const Json& input) {
@@ -152,14 +140,7 @@ TEST_F(ReturnsTest, StatsGroupSumAndFlagPerSku) {
   row("store-a", "D-4", "defective", 1, 10);
   // A zero rate sorts among the groups without one.
   row("store-a", "F-6", "defective", 0, 10);
-  {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("UPDATE return_record SET sellable = 1, unsellable = quantity - 1 "
-                              "WHERE sku = 'A-1'")
-                    .ok());
-  }
+  exec_sql("UPDATE return_record SET sellable = 1, unsellable = quantity - 1 WHERE sku = 'A-1'");
 
   auto stats = ok("return_stats", {{"storeId", "store-a"}});
   EXPECT_EQ(skus(stats),

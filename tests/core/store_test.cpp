@@ -56,13 +56,6 @@ class StoreTest : public DispatcherTest {
     return ok("create_store_group", {{"input", {{"name", name}}}}).get<std::string>();
   }
 
-  int64_t count(const std::string& sql) {
-    auto conn = lock_connection(state());
-    auto n = (*conn)->query_row(sql, [](const database::Row& r) { return r.int64(0); });
-    EXPECT_TRUE(n.ok());
-    return n.ok() ? *n : -1;
-  }
-
   std::vector<std::string> names_of(const Json& stores) {
     std::vector<std::string> out;
     for (const auto& s : stores) out.push_back(s["displayName"]);
@@ -111,7 +104,7 @@ TEST_F(StoreTest, CreateGetUpdateAndSoftDelete) {
   EXPECT_EQ(got["sortOrder"], 0);
 
   EXPECT_TRUE(ok("delete_store", {{"id", id}}).is_null());
-  EXPECT_EQ(count("SELECT COUNT(*) FROM store WHERE deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM store WHERE deleted_at IS NOT NULL"), 1);
   EXPECT_EQ(ok("list_stores"), Json::array());
 
   const Json gone = not_found("店铺 '" + id + "' 不存在");
@@ -136,7 +129,7 @@ TEST_F(StoreTest, StoreChecksRunInOrderBeforeAnything) {
     EXPECT_EQ(err("update_store", {{"id", "no-such-store"}, {"input", c.input}}),
               invalid(c.message));
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM store"), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM store"), 0);
 
   // A missing member is the argument reader's business, not the check's.
   Json without_name = store_input("x");
@@ -186,19 +179,8 @@ TEST_F(StoreTest, StoresAreListedBySortOrderThenCreationTime) {
   std::string early = create("early", {{"sortOrder", 1}});
   create("first", {{"sortOrder", -3}});
   create("last", {{"sortOrder", 9}});
-  {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE((*conn)
-                    ->execute("UPDATE store SET created_at = '2026-01-02 00:00:00' "
-                              "WHERE id = ?1",
-                              late)
-                    .ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("UPDATE store SET created_at = '2026-01-01 00:00:00' "
-                              "WHERE id = ?1",
-                              early)
-                    .ok());
-  }
+  exec_sql("UPDATE store SET created_at = '2026-01-02 00:00:00' WHERE id = ?1", late);
+  exec_sql("UPDATE store SET created_at = '2026-01-01 00:00:00' WHERE id = ?1", early);
   EXPECT_EQ(names_of(ok("list_stores")),
             (std::vector<std::string>{"first", "early", "late", "last"}));
 }
@@ -348,7 +330,7 @@ TEST_F(AuthorizationTest, ChecksInOrder) {
     EXPECT_EQ(answer, invalid(c.message));
     expect_secrets_absent(answer.dump());
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM seller_account"), 1);  // the fixture's own
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM seller_account"), 1);  // the fixture's own
 }
 
 TEST_F(AuthorizationTest, FailedStoreInsertKeepsTheSellerAccount) {
@@ -359,8 +341,8 @@ TEST_F(AuthorizationTest, FailedStoreInsertKeepsTheSellerAccount) {
     EXPECT_EQ(answer, kFkError);
     expect_secrets_absent(answer.dump());
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM seller_account WHERE name = '欧洲店'"), 2);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM store"), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM seller_account WHERE name = '欧洲店'"), 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM store"), 0);
   std::lock_guard lock(log_mutex_);
   expect_secrets_absent(log_);
 }

@@ -15,19 +15,7 @@ class TaxTest : public DispatcherTest {
  protected:
   void SetUp() override {
     DispatcherTest::SetUp();
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)
-                    ->execute("INSERT INTO seller_account (id, name, region) "
-                              "VALUES ('seller-1', 'Seller', 'EU')")
-                    .ok());
-    for (const char* id : {"store-de", "store-jp"}) {
-      ASSERT_TRUE((*conn)
-                      ->execute("INSERT INTO store (id, seller_id, marketplace_id, display_name, "
-                                "currency) VALUES (?1, 'seller-1', 'A1PA6795UKMFR9', ?1, 'EUR')",
-                                id)
-                      .ok());
-    }
+    add_stores({"store-de", "store-jp"}, "A1PA6795UKMFR9");
   }
 
   std::string upsert(const Json& input) {

@@ -36,13 +36,6 @@ class TokensTest : public DispatcherTest {
     return row.ok() ? *row : std::vector<std::optional<std::string>>{};
   }
 
-  template <class... P>
-  void exec(const std::string& sql, const P&... params) {
-    auto conn = lock_connection(state());
-    ASSERT_TRUE(conn.ok());
-    ASSERT_TRUE((*conn)->execute(sql, params...).ok());
-  }
-
   static Json invalid(const std::string& text) {
     return Json{{"code", "INVALID_INPUT"}, {"message", "参数无效: " + text}};
   }
@@ -123,8 +116,8 @@ TEST_F(TokensTest, StoreScopeAbsentNullEmptyOrGiven) {
 TEST_F(TokensTest, ListIsNewestFirstAndKeepsRevokedTokens) {
   std::string older = issue("older")["id"];
   std::string newer = issue("newer")["id"];
-  exec("UPDATE mcp_token SET created_at = '2026-01-01 00:00:00' WHERE id = ?1", older);
-  exec("UPDATE mcp_token SET created_at = '2026-02-01 00:00:00' WHERE id = ?1", newer);
+  exec_sql("UPDATE mcp_token SET created_at = '2026-01-01 00:00:00' WHERE id = ?1", older);
+  exec_sql("UPDATE mcp_token SET created_at = '2026-02-01 00:00:00' WHERE id = ?1", newer);
 
   EXPECT_TRUE(ok("revoke_mcp_token", {{"id", older}}).is_null());
   EXPECT_EQ(
@@ -144,7 +137,7 @@ TEST_F(TokensTest, ListIsNewestFirstAndKeepsRevokedTokens) {
 
 TEST_F(TokensTest, UnreadableStoredListsReadAsEmptyOrNull) {
   std::string id = issue("t")["id"];
-  exec(
+  exec_sql(
       "UPDATE mcp_token SET capabilities = 'not json', store_scope = '[1,2]', revoked = 7, "
       "last_used_at = '2026-03-01 08:00:00' WHERE id = ?1",
       id);
@@ -170,8 +163,8 @@ TEST_F(TokensTest, CapabilityTableAndAuditCount) {
   EXPECT_EQ(caps[5]["write"], true);
 
   EXPECT_EQ(ok("mcp_audit_count"), 0);
-  exec("INSERT INTO audit_log (source, action) VALUES ('mcp', 'list_stores')");
-  exec("INSERT INTO audit_log (source, action) VALUES ('ui', 'list_stores')");
+  exec_sql("INSERT INTO audit_log (source, action) VALUES ('mcp', 'list_stores')");
+  exec_sql("INSERT INTO audit_log (source, action) VALUES ('ui', 'list_stores')");
   EXPECT_EQ(ok("mcp_audit_count"), 1);
 }
 

@@ -61,6 +61,23 @@ void DispatcherTest::restart() {
   state_ = std::move(s).value();
 }
 
+void DispatcherTest::add_stores(std::initializer_list<std::string> ids,
+                                const std::string& marketplace) {
+  ASSERT_EQ(scalar("SELECT COUNT(*) FROM marketplace WHERE marketplace_id = ?1", marketplace), 1)
+      << "unknown marketplace " << marketplace;
+  exec_sql(
+      "INSERT OR IGNORE INTO seller_account (id, name, region) "
+      "SELECT 'seller-1', 'Seller', region FROM marketplace WHERE marketplace_id = ?1",
+      marketplace);
+  for (const auto& id : ids) {
+    exec_sql(
+        "INSERT INTO store (id, seller_id, marketplace_id, display_name, currency) "
+        "SELECT ?1, 'seller-1', marketplace_id, ?1, currency FROM marketplace "
+        "WHERE marketplace_id = ?2",
+        id, marketplace);
+  }
+}
+
 commands::Answer DispatcherTest::call(const std::string& name, const Json& args) {
   std::promise<commands::Answer> done;
   auto answered = done.get_future();

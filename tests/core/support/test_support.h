@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "commands/dispatch.h"
 #include "core/app_state.h"
 #include "core/json.h"
+#include "database/connection.h"
 
 namespace velstrand::testing {
 
@@ -39,6 +42,33 @@ class DispatcherTest : public ::testing::Test {
 
   // Drops the state (as the program ending) and sets up the folder again.
   void restart();
+
+  // Runs one statement on the database; fails the test on an error.
+  template <class... P>
+  void exec_sql(const std::string& sql, const P&... params) {
+    auto conn = lock_connection(*state_);
+    ASSERT_TRUE(conn.ok());
+    auto done = (*conn)->execute(sql, params...);
+    ASSERT_TRUE(done.ok()) << sql << ": " << done.error().message();
+  }
+
+  // The integer in the first column of the first row; -1 (and a failure)
+  // on an error.
+  template <class... P>
+  int64_t scalar(const std::string& sql, const P&... params) {
+    auto conn = lock_connection(*state_);
+    EXPECT_TRUE(conn.ok());
+    if (!conn.ok()) return -1;
+    auto n = (*conn)->query_row(
+        sql, [](const database::Row& r) { return r.int64(0); }, params...);
+    EXPECT_TRUE(n.ok()) << sql << ": " << n.error().message();
+    return n.ok() ? *n : -1;
+  }
+
+  // Seller "seller-1" (once) and one store per id on `marketplace`, in the
+  // marketplace's region and currency; each store is its own display name.
+  void add_stores(std::initializer_list<std::string> ids,
+                  const std::string& marketplace = "ATVPDKIKX0DER");
 
   AppState& state() { return *state_; }
   const std::filesystem::path& data_dir() const { return dir_->path(); }
