@@ -4,6 +4,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::ads {
 
@@ -137,13 +138,8 @@ Result<int64_t> upsert_ad_search_term_row(AppState& state, std::string_view id,
 Result<std::vector<AdSearchTerm>> query_ad_search_terms(
     AppState& state, const std::optional<std::string>& store_id) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) {
-    return conn->query(
-        std::string(kTermColumns) + " FROM ad_search_term WHERE store_id=?1 ORDER BY spend DESC",
-        row_to_search_term, *store_id);
-  }
-  return conn->query(std::string(kTermColumns) + " FROM ad_search_term ORDER BY spend DESC",
-                     row_to_search_term);
+  return query_filtered(*conn, std::string(kTermColumns) + " FROM ad_search_term", "spend DESC",
+                        row_to_search_term, store_id);
 }
 
 Result<void> insert_ad_change_plan_row(AppState& state, std::string_view id,
@@ -167,18 +163,9 @@ AdChangePlan row_to_ad_change_plan(const Row& r) {
 Result<std::vector<AdChangePlan>> query_ad_change_plans(AppState& state,
                                                         const std::optional<std::string>& store_id,
                                                         const std::optional<std::string>& status) {
-  // Only fixed pieces go into the text; the filters are bound.
-  std::string sql = std::string(kPlanColumns) + " FROM ad_change_plan WHERE 1=1";
-  int bound = 0;
-  if (store_id) sql += " AND store_id=?" + std::to_string(++bound);
-  if (status) sql += " AND status=?" + std::to_string(++bound);
-  sql += " ORDER BY created_at DESC";
-
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id && status) return conn->query(sql, row_to_ad_change_plan, *store_id, *status);
-  if (store_id) return conn->query(sql, row_to_ad_change_plan, *store_id);
-  if (status) return conn->query(sql, row_to_ad_change_plan, *status);
-  return conn->query(sql, row_to_ad_change_plan);
+  return query_filtered(*conn, std::string(kPlanColumns) + " FROM ad_change_plan",
+                        "created_at DESC", row_to_ad_change_plan, store_id, status);
 }
 
 Result<AdChangePlan> load_ad_change_plan_in_status(AppState& state, std::string_view id,

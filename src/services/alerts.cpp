@@ -5,6 +5,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::alerts {
 
@@ -94,18 +95,9 @@ Result<void> insert_monitor_alert_row(AppState& state, std::string_view id,
 Result<std::vector<MonitorAlert>> query_monitor_alerts(AppState& state,
                                                        const std::optional<std::string>& store_id,
                                                        const std::optional<std::string>& status) {
-  // Only fixed fragments enter the text; the filters are bound.
-  std::string sql = std::string(kAlertColumns) + " WHERE 1=1";
-  int params = 0;
-  if (store_id) sql += " AND store_id=?" + std::to_string(++params);
-  if (status) sql += " AND status=?" + std::to_string(++params);
-  sql += " ORDER BY detected_at DESC";
-
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id && status) return conn->query(sql, row_to_monitor_alert, *store_id, *status);
-  if (store_id) return conn->query(sql, row_to_monitor_alert, *store_id);
-  if (status) return conn->query(sql, row_to_monitor_alert, *status);
-  return conn->query(sql, row_to_monitor_alert);
+  return query_filtered(*conn, kAlertColumns, "detected_at DESC", row_to_monitor_alert, store_id,
+                        status);
 }
 
 Result<std::optional<MonitorAlert>> query_monitor_alert_by_id(AppState& state,
@@ -143,11 +135,7 @@ Result<std::optional<AlertCase>> query_alert_case_by_id(AppState& state, std::st
 Result<std::vector<AlertCase>> query_alert_cases(AppState& state,
                                                  const std::optional<std::string>& store_id) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) {
-    return conn->query(std::string(kCaseColumns) + " WHERE store_id=?1 ORDER BY updated_at DESC",
-                       row_to_alert_case, *store_id);
-  }
-  return conn->query(std::string(kCaseColumns) + " ORDER BY updated_at DESC", row_to_alert_case);
+  return query_filtered(*conn, kCaseColumns, "updated_at DESC", row_to_alert_case, store_id);
 }
 
 Result<bool> update_alert_case_stage(AppState& state, std::string_view id, std::string_view stage,

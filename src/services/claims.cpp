@@ -4,6 +4,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::claims {
 
@@ -155,20 +156,9 @@ Result<bool> update_claim_status(AppState& state, std::string_view id, std::stri
 Result<std::vector<ReimbursementClaim>> query_claims(AppState& state,
                                                      const std::optional<std::string>& store_id,
                                                      const std::optional<std::string>& status) {
-  // Only fixed fragments enter the text; the filters are bound.
-  std::string sql = std::string(kClaimColumns) + " WHERE 1=1";
-  int params = 0;
-  if (store_id) sql += " AND store_id=?" + std::to_string(++params);
-  if (status) sql += " AND status=?" + std::to_string(++params);
-  sql += " ORDER BY created_at DESC";
-
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id && status) {
-    return conn->query(sql, row_to_reimbursement_claim, *store_id, *status);
-  }
-  if (store_id) return conn->query(sql, row_to_reimbursement_claim, *store_id);
-  if (status) return conn->query(sql, row_to_reimbursement_claim, *status);
-  return conn->query(sql, row_to_reimbursement_claim);
+  return query_filtered(*conn, kClaimColumns, "created_at DESC", row_to_reimbursement_claim,
+                        store_id, status);
 }
 
 std::string today_local_date() {

@@ -2,6 +2,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 #include "services/settings.h"
 
 namespace velstrand::services::customer {
@@ -28,15 +29,6 @@ BuyerMessage message_from_row(const Row& r) {
   return BuyerMessage{r.text(0),      r.text(1),     r.opt_text(2), r.opt_text(3), r.opt_text(4),
                       r.opt_text(5),  r.opt_text(6), r.opt_text(7), r.text(8),     r.opt_text(9),
                       r.opt_text(10), r.text(11),    r.text(12)};
-}
-
-std::string with_store_filter(std::string_view select, const std::optional<std::string>& store_id,
-                              std::string_view order) {
-  std::string sql(select);
-  if (store_id) sql += " WHERE store_id=?1";
-  sql += " ORDER BY ";
-  sql += order;
-  return sql;
 }
 
 // Byte length of the first character of a non-empty UTF-8 text (a bad byte
@@ -162,18 +154,15 @@ Result<std::string> upsert_buyer_message_row(AppState& state, const BuyerMessage
 
 Result<std::vector<ReviewAlert>> query_review_alerts(AppState& state,
                                                      const std::optional<std::string>& store_id) {
-  std::string sql = with_store_filter(kReviewColumns, store_id, "rating ASC, created_at DESC");
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) return conn->query(sql, review_from_row, *store_id);
-  return conn->query(sql, review_from_row);
+  return query_filtered(*conn, kReviewColumns, "rating ASC, created_at DESC", review_from_row,
+                        store_id);
 }
 
 Result<std::vector<BuyerMessage>> query_buyer_messages(AppState& state,
                                                        const std::optional<std::string>& store_id) {
-  std::string sql = with_store_filter(kMessageColumns, store_id, "updated_at DESC");
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) return conn->query(sql, message_from_row, *store_id);
-  return conn->query(sql, message_from_row);
+  return query_filtered(*conn, kMessageColumns, "updated_at DESC", message_from_row, store_id);
 }
 
 Result<int64_t> update_review_alert_status(AppState& state, std::string_view id,

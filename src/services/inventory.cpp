@@ -5,6 +5,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::inventory {
 
@@ -117,13 +118,9 @@ Result<std::vector<InventoryItem>> query_inventory_items(
     AppState& state, const std::optional<std::string>& store_id) {
   static constexpr const char* kSelect =
       "SELECT id, store_id, sku, asin, available, inbound, reserved, daily_sales, "
-      "lead_time_days, safety_stock_days, updated_at";
+      "lead_time_days, safety_stock_days, updated_at FROM inventory_item";
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) {
-    return conn->query(std::string(kSelect) + " FROM inventory_item WHERE store_id=?1 ORDER BY sku",
-                       item_from, *store_id);
-  }
-  return conn->query(std::string(kSelect) + " FROM inventory_item ORDER BY sku", item_from);
+  return query_filtered(*conn, kSelect, "sku", item_from, store_id);
 }
 
 // ---- replenishment ----

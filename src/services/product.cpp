@@ -2,6 +2,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::product {
 
@@ -127,11 +128,7 @@ Result<std::optional<Product>> query_product_by_asin(AppState& state, std::strin
 Result<std::vector<Product>> query_products(AppState& state,
                                             const std::optional<std::string>& store_id) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) {
-    return conn->query(sql(" WHERE store_id = ?1 ORDER BY units_sold DESC"), product_from,
-                       *store_id);
-  }
-  return conn->query(sql(" ORDER BY units_sold DESC"), product_from);
+  return query_filtered(*conn, kColumns, "units_sold DESC", product_from, store_id);
 }
 
 // ---- operations ----

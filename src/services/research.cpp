@@ -5,6 +5,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::research {
 
@@ -31,15 +32,6 @@ ProductCandidate candidate_from_row(const Row& r) {
                           r.text(5),   r.real(6),  r.int64(7), r.int64(8),    r.real(9),
                           r.int64(10), r.real(11), r.text(12), r.text(13),    r.opt_text(14),
                           r.text(15),  r.text(16)};
-}
-
-std::string with_store_filter(std::string_view select, const std::optional<std::string>& store_id,
-                              std::string_view order) {
-  std::string sql(select);
-  if (store_id) sql += " WHERE store_id=?1";
-  sql += " ORDER BY ";
-  sql += order;
-  return sql;
 }
 
 double clamp01(double x) {
@@ -184,10 +176,8 @@ Result<void> upsert_keyword_row(AppState& state, std::string_view id, const Keyw
 
 Result<std::vector<KeywordResearch>> query_keyword_research(
     AppState& state, const std::optional<std::string>& store_id) {
-  std::string sql = with_store_filter(kKeywordColumns, store_id, "search_volume DESC");
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) return conn->query(sql, keyword_from_row, *store_id);
-  return conn->query(sql, keyword_from_row);
+  return query_filtered(*conn, kKeywordColumns, "search_volume DESC", keyword_from_row, store_id);
 }
 
 Result<void> upsert_product_candidate_row(AppState& state, std::string_view id,
@@ -215,10 +205,8 @@ Result<void> upsert_product_candidate_row(AppState& state, std::string_view id,
 
 Result<std::vector<ProductCandidate>> query_product_candidates(
     AppState& state, const std::optional<std::string>& store_id) {
-  std::string sql = with_store_filter(kCandidateColumns, store_id, "updated_at DESC");
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) return conn->query(sql, candidate_from_row, *store_id);
-  return conn->query(sql, candidate_from_row);
+  return query_filtered(*conn, kCandidateColumns, "updated_at DESC", candidate_from_row, store_id);
 }
 
 Result<int64_t> update_product_candidate_status(AppState& state, std::string_view id,

@@ -5,6 +5,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::returns {
 
@@ -91,14 +92,9 @@ Result<std::vector<ReturnRecord>> query_return_records(AppState& state,
                                                        const std::optional<std::string>& store_id) {
   constexpr const char* kColumns =
       "SELECT id, store_id, sku, asin, reason, quantity, refund_amount, sellable, unsellable, "
-      "units_sold, report_date";
+      "units_sold, report_date FROM return_record";
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) {
-    return conn->query(std::string(kColumns) + " FROM return_record WHERE store_id=?1 ORDER BY sku",
-                       row_to_return_record, *store_id);
-  }
-  return conn->query(std::string(kColumns) + " FROM return_record ORDER BY sku",
-                     row_to_return_record);
+  return query_filtered(*conn, kColumns, "sku", row_to_return_record, store_id);
 }
 
 std::vector<ReturnStats> compute_return_stats(const std::vector<ReturnRecord>& rows,

@@ -2,6 +2,7 @@
 
 #include "commands/args.h"
 #include "core/text.h"
+#include "services/list_query.h"
 
 namespace velstrand::services::tax {
 
@@ -88,15 +89,9 @@ Result<std::vector<TaxRecord>> query_tax_records(AppState& state,
                                                  const std::optional<std::string>& store_id) {
   constexpr const char* kColumns =
       "SELECT id, store_id, country_code, tax_type, tax_rate, gross_sales, currency, facilitated, "
-      "period, due_date";
+      "period, due_date FROM tax_record";
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  if (store_id) {
-    return conn->query(
-        std::string(kColumns) + " FROM tax_record WHERE store_id=?1 ORDER BY country_code",
-        row_to_tax_record, *store_id);
-  }
-  return conn->query(std::string(kColumns) + " FROM tax_record ORDER BY country_code",
-                     row_to_tax_record);
+  return query_filtered(*conn, kColumns, "country_code", row_to_tax_record, store_id);
 }
 
 TaxSummary summarize(const std::vector<TaxRecord>& records,
