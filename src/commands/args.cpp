@@ -170,6 +170,16 @@ std::optional<int64_t> RecordReader::opt_integer(std::string_view field) const {
   return read_integer(*v);
 }
 
+double RecordReader::number_or_zero(std::string_view field) const {
+  const Json* v = find(field);
+  return v ? read_number(*v) : 0.0;
+}
+
+int64_t RecordReader::integer_or_zero(std::string_view field) const {
+  const Json* v = find(field);
+  return v ? read_integer(*v) : 0;
+}
+
 bool RecordReader::flag(std::string_view field) const { return read_flag(require(field)); }
 
 std::optional<bool> RecordReader::opt_flag(std::string_view field) const {

@@ -61,6 +61,9 @@ class RecordReader {
   std::optional<double> opt_number(std::string_view field) const;
   int64_t integer(std::string_view field) const;
   std::optional<int64_t> opt_integer(std::string_view field) const;
+  // 0 when absent; a present null is still a type error.
+  double number_or_zero(std::string_view field) const;
+  int64_t integer_or_zero(std::string_view field) const;
   bool flag(std::string_view field) const;
   std::optional<bool> opt_flag(std::string_view field) const;
   std::optional<std::vector<std::string>> opt_text_list(std::string_view field) const;

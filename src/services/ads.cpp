@@ -21,17 +21,6 @@ constexpr const char* kPlanColumns =
     "SELECT id, store_id, plan_type, target, current_value, proposed_value, reason, "
     "simulated_impact, status, approver, created_at, applied_at";
 
-// Members that default when absent; a present null is still a type error.
-int64_t integer_or_zero(const RecordReader& r, std::string_view field) {
-  const Json* v = r.raw(field);
-  return v ? commands::read_integer(*v) : 0;
-}
-
-double number_or_zero(const RecordReader& r, std::string_view field) {
-  const Json* v = r.raw(field);
-  return v ? commands::read_number(*v) : 0.0;
-}
-
 // The nearest decimal with `digits` places; exact ties go to the even digit.
 std::string fixed(double value, int digits) {
   char buf[400];
@@ -92,11 +81,11 @@ AdSearchTermInput AdSearchTermInput::read(const Json& v) {
   in.campaign = r.opt_text("campaign");
   in.adGroup = r.opt_text("adGroup");
   in.searchTerm = r.text("searchTerm");
-  in.impressions = integer_or_zero(r, "impressions");
-  in.clicks = integer_or_zero(r, "clicks");
-  in.spend = number_or_zero(r, "spend");
-  in.sales = number_or_zero(r, "sales");
-  in.orders = integer_or_zero(r, "orders");
+  in.impressions = r.integer_or_zero("impressions");
+  in.clicks = r.integer_or_zero("clicks");
+  in.spend = r.number_or_zero("spend");
+  in.sales = r.number_or_zero("sales");
+  in.orders = r.integer_or_zero("orders");
   in.reportDate = r.opt_text("reportDate");
   return in;
 }

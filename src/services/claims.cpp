@@ -102,9 +102,8 @@ ReimbursementClaimInput ReimbursementClaimInput::read(const Json& v) {
   in.claimType = r.text("claimType");
   in.sku = r.opt_text("sku");
   in.asin = r.opt_text("asin");
-  // Absent means 0; a present null is refused like any other wrong type.
-  if (const Json* q = r.raw("quantity")) in.quantity = commands::read_integer(*q);
-  if (const Json* u = r.raw("unitCost")) in.unitCost = commands::read_number(*u);
+  in.quantity = r.integer_or_zero("quantity");
+  in.unitCost = r.number_or_zero("unitCost");
   in.eventDate = r.opt_text("eventDate");
   in.evidence = r.opt_text("evidence");
   return in;

@@ -90,8 +90,7 @@ ReviewAlertInput ReviewAlertInput::read(const Json& v) {
   in.storeId = r.text("storeId");
   in.asin = r.opt_text("asin");
   in.sku = r.opt_text("sku");
-  // Absent means 0; null is a type error like any other non-integer.
-  if (const Json* rating = r.raw("rating")) in.rating = commands::read_integer(*rating);
+  in.rating = r.integer_or_zero("rating");
   in.title = r.opt_text("title");
   in.body = r.opt_text("body");
   in.reviewer = r.opt_text("reviewer");

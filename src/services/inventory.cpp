@@ -55,12 +55,6 @@ void write_item(Json& j, const InventoryItem& i) {
   j["updatedAt"] = i.updatedAt;
 }
 
-// An integer member that defaults when absent; null is a type error.
-int64_t integer_or(const RecordReader& r, std::string_view field, int64_t fallback) {
-  const Json* v = r.raw(field);
-  return v ? commands::read_integer(*v) : fallback;
-}
-
 }  // namespace
 
 void to_json(Json& j, const InventoryItem& i) {
@@ -85,11 +79,10 @@ InventoryItemInput InventoryItemInput::read(const Json& v) {
   in.storeId = r.text("storeId");
   in.sku = r.text("sku");
   in.asin = r.opt_text("asin");
-  in.available = integer_or(r, "available", 0);
-  in.inbound = integer_or(r, "inbound", 0);
-  in.reserved = integer_or(r, "reserved", 0);
-  const Json* daily = r.raw("dailySales");
-  in.dailySales = daily ? commands::read_number(*daily) : 0.0;
+  in.available = r.integer_or_zero("available");
+  in.inbound = r.integer_or_zero("inbound");
+  in.reserved = r.integer_or_zero("reserved");
+  in.dailySales = r.number_or_zero("dailySales");
   in.leadTimeDays = r.opt_integer("leadTimeDays");
   in.safetyStockDays = r.opt_integer("safetyStockDays");
   return in;

@@ -47,17 +47,6 @@ double two_decimals(double raw) {
   return std::round(hundredfold * 100) / 100;
 }
 
-// Absent members of these records default to 0; null is still a type error.
-double number_or_zero(const commands::RecordReader& r, std::string_view field) {
-  const Json* v = r.raw(field);
-  return v ? commands::read_number(*v) : 0.0;
-}
-
-int64_t integer_or_zero(const commands::RecordReader& r, std::string_view field) {
-  const Json* v = r.raw(field);
-  return v ? commands::read_integer(*v) : 0;
-}
-
 }  // namespace
 
 void to_json(Json& j, const KeywordResearch& k) {
@@ -111,9 +100,9 @@ KeywordInput KeywordInput::read(const Json& v) {
   in.storeId = r.text("storeId");
   in.keyword = r.text("keyword");
   in.marketplace = r.text("marketplace");
-  in.searchVolume = integer_or_zero(r, "searchVolume");
-  in.competition = number_or_zero(r, "competition");
-  in.relevance = number_or_zero(r, "relevance");
+  in.searchVolume = r.integer_or_zero("searchVolume");
+  in.competition = r.number_or_zero("competition");
+  in.relevance = r.number_or_zero("relevance");
   in.cpc = r.opt_number("cpc");
   in.source = r.opt_text("source");
   return in;
@@ -131,12 +120,12 @@ ProductCandidateInput ProductCandidateInput::read(const Json& v) {
   in.asin = r.opt_text("asin");
   in.category = r.opt_text("category");
   in.marketplace = r.text("marketplace");
-  in.price = number_or_zero(r, "price");
-  in.estMonthlySales = integer_or_zero(r, "estMonthlySales");
-  in.competitionCount = integer_or_zero(r, "competitionCount");
-  in.reviewAvg = number_or_zero(r, "reviewAvg");
-  in.reviewCount = integer_or_zero(r, "reviewCount");
-  in.estMargin = number_or_zero(r, "estMargin");
+  in.price = r.number_or_zero("price");
+  in.estMonthlySales = r.integer_or_zero("estMonthlySales");
+  in.competitionCount = r.integer_or_zero("competitionCount");
+  in.reviewAvg = r.number_or_zero("reviewAvg");
+  in.reviewCount = r.integer_or_zero("reviewCount");
+  in.estMargin = r.number_or_zero("estMargin");
   in.source = r.opt_text("source");
   in.note = r.opt_text("note");
   return in;

@@ -20,12 +20,6 @@ ReturnRecord row_to_return_record(const Row& r) {
                       r.int64(8),    r.int64(9), r.opt_text(10)};
 }
 
-// Counts default to 0 only when absent; null or a fraction is refused.
-int64_t count_or_zero(const RecordReader& r, std::string_view field) {
-  const Json* v = r.raw(field);
-  return v ? commands::read_integer(*v) : 0;
-}
-
 }  // namespace
 
 void to_json(Json& j, const ReturnRecord& r) {
@@ -63,11 +57,11 @@ ReturnRecordInput ReturnRecordInput::read(const Json& v) {
   in.sku = r.opt_text("sku");
   in.asin = r.opt_text("asin");
   in.reason = r.opt_text("reason");
-  in.quantity = count_or_zero(r, "quantity");
-  if (const Json* m = r.raw("refundAmount")) in.refundAmount = commands::read_number(*m);
-  in.sellable = count_or_zero(r, "sellable");
-  in.unsellable = count_or_zero(r, "unsellable");
-  in.unitsSold = count_or_zero(r, "unitsSold");
+  in.quantity = r.integer_or_zero("quantity");
+  in.refundAmount = r.number_or_zero("refundAmount");
+  in.sellable = r.integer_or_zero("sellable");
+  in.unsellable = r.integer_or_zero("unsellable");
+  in.unitsSold = r.integer_or_zero("unitsSold");
   in.reportDate = r.opt_text("reportDate");
   return in;
 }

@@ -60,8 +60,8 @@ TaxRecordInput TaxRecordInput::read(const Json& v) {
   in.countryCode = r.text("countryCode");
   in.taxType = r.text("taxType");
   // Defaults apply only when the member is absent; a null is a type error.
-  if (const Json* m = r.raw("taxRate")) in.taxRate = commands::read_number(*m);
-  if (const Json* m = r.raw("grossSales")) in.grossSales = commands::read_number(*m);
+  in.taxRate = r.number_or_zero("taxRate");
+  in.grossSales = r.number_or_zero("grossSales");
   in.currency = r.opt_text("currency");
   if (const Json* m = r.raw("facilitated")) in.facilitated = commands::read_flag(*m);
   in.period = r.opt_text("period");
