@@ -47,6 +47,21 @@ double two_decimals(double raw) {
   return std::round(hundredfold * 100) / 100;
 }
 
+// The rows with their scores, highest first; equal scores keep the order of
+// the query (search volume for keywords, update time for candidates).
+template <class Ranked, class Record>
+std::vector<Ranked> by_score(std::vector<Record> rows, double (*score)(const Record&)) {
+  std::vector<Ranked> ranked;
+  ranked.reserve(rows.size());
+  for (auto& row : rows) {
+    double s = score(row);
+    ranked.push_back({std::move(row), s});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const Ranked& a, const Ranked& b) { return a.score > b.score; });
+  return ranked;
+}
+
 }  // namespace
 
 void to_json(Json& j, const KeywordResearch& k) {
@@ -218,17 +233,7 @@ Result<std::string> upsert_keyword(AppState& state, const KeywordInput& input) {
 Result<std::vector<RankedKeyword>> rank_keywords(AppState& state,
                                                  const std::optional<std::string>& store_id) {
   VL_ASSIGN_OR_RETURN(auto rows, query_keyword_research(state, store_id));
-  std::vector<RankedKeyword> ranked;
-  ranked.reserve(rows.size());
-  for (auto& row : rows) {
-    double score = keyword_score(row);
-    ranked.push_back({std::move(row), score});
-  }
-  // Equal scores keep the search-volume order of the query.
-  std::stable_sort(
-      ranked.begin(), ranked.end(),
-      [](const RankedKeyword& a, const RankedKeyword& b) { return a.score > b.score; });
-  return ranked;
+  return by_score<RankedKeyword>(std::move(rows), keyword_score);
 }
 
 Result<std::string> save_product_candidate(AppState& state, const ProductCandidateInput& input) {
@@ -243,17 +248,7 @@ Result<std::string> save_product_candidate(AppState& state, const ProductCandida
 Result<std::vector<RankedCandidate>> rank_product_candidates(
     AppState& state, const std::optional<std::string>& store_id) {
   VL_ASSIGN_OR_RETURN(auto rows, query_product_candidates(state, store_id));
-  std::vector<RankedCandidate> ranked;
-  ranked.reserve(rows.size());
-  for (auto& row : rows) {
-    double score = candidate_score(row);
-    ranked.push_back({std::move(row), score});
-  }
-  // Equal scores keep the update-time order of the query.
-  std::stable_sort(
-      ranked.begin(), ranked.end(),
-      [](const RankedCandidate& a, const RankedCandidate& b) { return a.score > b.score; });
-  return ranked;
+  return by_score<RankedCandidate>(std::move(rows), candidate_score);
 }
 
 Result<void> set_candidate_status(AppState& state, std::string_view id, std::string_view status) {
