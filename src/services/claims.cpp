@@ -199,24 +199,19 @@ Result<void> file_claim(AppState& state, std::string_view id,
     auto left = claim_window_days_left(*claim.eventDate, today);
     if (left && *left < 0) return AppError::invalid_input("已超过索赔窗口（~60 天），无法提交");
   }
-  VL_ASSIGN_OR_RETURN(bool changed, update_claim_status(state, id, "filed", case_number));
-  (void)changed;
+  VL_TRY(update_claim_status(state, id, "filed", case_number));
   return Ok();
 }
 
 Result<void> approve_claim(AppState& state, std::string_view id) {
-  VL_ASSIGN_OR_RETURN(auto claim, load_claim_in_status(state, id, "filed"));
-  (void)claim;
-  VL_ASSIGN_OR_RETURN(bool changed, update_claim_status(state, id, "approved", std::nullopt));
-  (void)changed;
+  VL_TRY(load_claim_in_status(state, id, "filed"));
+  VL_TRY(update_claim_status(state, id, "approved", std::nullopt));
   return Ok();
 }
 
 Result<void> reimburse_claim(AppState& state, std::string_view id) {
-  VL_ASSIGN_OR_RETURN(auto claim, load_claim_in_status(state, id, "approved"));
-  (void)claim;
-  VL_ASSIGN_OR_RETURN(bool changed, update_claim_status(state, id, "reimbursed", std::nullopt));
-  (void)changed;
+  VL_TRY(load_claim_in_status(state, id, "approved"));
+  VL_TRY(update_claim_status(state, id, "reimbursed", std::nullopt));
   return Ok();
 }
 
@@ -226,8 +221,7 @@ Result<void> reject_claim(AppState& state, std::string_view id) {
   if (claim->status != "filed" && claim->status != "approved") {
     return AppError::invalid_input("仅已提交/已批准的索赔可驳回");
   }
-  VL_ASSIGN_OR_RETURN(bool changed, update_claim_status(state, id, "rejected", std::nullopt));
-  (void)changed;
+  VL_TRY(update_claim_status(state, id, "rejected", std::nullopt));
   return Ok();
 }
 
