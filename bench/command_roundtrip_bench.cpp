@@ -13,8 +13,8 @@ namespace {
 using namespace velstrand;
 
 void BM_GetConfigRoundTrip(benchmark::State& bench) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("velstrand-bench-" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("velstrand-bench-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   NoShell shell;
   auto state = run_setup(dir, shell);

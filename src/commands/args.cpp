@@ -33,15 +33,24 @@ std::string backticked_list(std::initializer_list<std::string_view> names) {
 
 std::string describe_unexpected(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + float_text(v.get<double>()) + "`";
-    case Json::value_t::string: return "string " + Json(v.get_ref<const std::string&>()).dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "bytes";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + float_text(v.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + Json(v.get_ref<const std::string&>()).dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 
@@ -160,9 +169,7 @@ std::optional<double> RecordReader::opt_number(std::string_view field) const {
   return read_number(*v);
 }
 
-int64_t RecordReader::integer(std::string_view field) const {
-  return read_integer(require(field));
-}
+int64_t RecordReader::integer(std::string_view field) const { return read_integer(require(field)); }
 
 std::optional<int64_t> RecordReader::opt_integer(std::string_view field) const {
   const Json* v = find(field);
@@ -203,8 +210,8 @@ void Call::fail(std::string_view key, const std::string& reason) const {
 const Json* Call::lookup(std::string_view key) const {
   if (const auto* bytes = std::get_if<RawBytes>(&payload_)) {
     (void)bytes;
-    fail(key, "command " + std::string(command_) + " expected a value for key " +
-                  std::string(key) + " but the IPC call used a bytes payload");
+    fail(key, "command " + std::string(command_) + " expected a value for key " + std::string(key) +
+                  " but the IPC call used a bytes payload");
   }
   const Json& obj = std::get<Json>(payload_);
   if (!obj.is_object()) return nullptr;

@@ -133,7 +133,6 @@ class ArgRejection : public std::runtime_error {
 };
 
 // "invalid args `key` for command `name`: reason"
-std::string rejection_text(std::string_view key, std::string_view command,
-                           std::string_view reason);
+std::string rejection_text(std::string_view key, std::string_view command, std::string_view reason);
 
 }  // namespace velstrand::commands

@@ -110,9 +110,9 @@ bool dispatch_command(AppState& state, std::string_view name, Payload args, Resp
     respond(run(*entry, name, args, state));
     return true;
   }
-  AsyncRuntime::instance().spawn(
-      [entry, name = std::string(name), args = std::move(args), respond = std::move(respond),
-       &state] { respond(run(*entry, name, args, state)); });
+  AsyncRuntime::instance().spawn([entry, name = std::string(name), args = std::move(args),
+                                  respond = std::move(respond),
+                                  &state] { respond(run(*entry, name, args, state)); });
   return true;
 }
 

@@ -41,7 +41,9 @@ class AppState {
  public:
   AppState(crypto::SecretVault vault, database::Connection connection,
            std::filesystem::path data_dir)
-      : vault_(std::move(vault)), connection_(std::move(connection)), data_dir_(std::move(data_dir)) {}
+      : vault_(std::move(vault)),
+        connection_(std::move(connection)),
+        data_dir_(std::move(data_dir)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 

@@ -48,9 +48,9 @@ class [[nodiscard]] Result {
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
   Result(AppError error) : v_(std::in_place_index<1>, std::move(error)) {}
   template <class U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, T> &&
-             !std::is_same_v<std::decay_t<U>, AppError>)
-  Result(U&& value) : v_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+           !std::is_same_v<std::decay_t<U>, AppError>) Result(U&& value)
+      : v_(std::in_place_index<0>, T(std::forward<U>(value))) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -94,9 +94,9 @@ inline Result<void> Ok() { return {}; }
 #define VL_CONCAT(a, b) VL_CONCAT_INNER(a, b)
 
 // Returns the error of `expr` (a Result) from the enclosing function.
-#define VL_TRY(expr)                                              \
-  do {                                                            \
-    auto&& vl_try_result_ = (expr);                               \
+#define VL_TRY(expr)                                                    \
+  do {                                                                  \
+    auto&& vl_try_result_ = (expr);                                     \
     if (!vl_try_result_.ok()) return std::move(vl_try_result_).error(); \
   } while (0)
 

@@ -45,8 +45,8 @@ Result<fs::path> default_data_dir() {
 Result<std::string> check_database_file(const fs::path& path) {
   auto conn = database::Connection::open(path);
   if (!conn.ok()) return AppError::custom("打开待校验 DB 失败: " + conn.error().detail());
-  auto text = conn->query_row("PRAGMA integrity_check",
-                              [](const database::Row& r) { return r.text(0); });
+  auto text =
+      conn->query_row("PRAGMA integrity_check", [](const database::Row& r) { return r.text(0); });
   if (!text.ok()) return AppError::custom("完整性检查失败: " + text.error().detail());
   return std::move(text).value();
 }

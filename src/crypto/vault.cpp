@@ -46,7 +46,8 @@ bool valid_utf8(std::string_view s, std::string& error) {
     auto c = static_cast<unsigned char>(s[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     bool ok = len != 0 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    for (size_t k = 1; ok && k < len; ++k)
+      ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
     if (ok && len > 1) {
       uint32_t cp = c & (0xFF >> (len + 1));
       for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
@@ -149,7 +150,8 @@ Result<SecretVault> init_vault(const std::filesystem::path& data_dir) {
   {
     std::ifstream in(path, std::ios::binary);
     if (in) {
-      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
       if (!in.bad() && bytes.size() == secret.size()) {
         std::memcpy(secret.data(), bytes.data(), secret.size());
         have_secret = true;

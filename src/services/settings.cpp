@@ -17,8 +17,9 @@ void to_json(Json& j, const SystemInfo& s) {
 
 Result<std::optional<std::string>> get_config_value(AppState& state, std::string_view key) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  VL_ASSIGN_OR_RETURN(auto stmt,
-                      conn->prepare("SELECT value FROM app_config WHERE key = ?1 AND deleted_at IS NULL"));
+  VL_ASSIGN_OR_RETURN(
+      auto stmt,
+      conn->prepare("SELECT value FROM app_config WHERE key = ?1 AND deleted_at IS NULL"));
   // A failure while the row is read counts as no value.
   if (!stmt.bind_all(key).ok()) return std::optional<std::string>();
   auto has_row = stmt.step();
@@ -33,7 +34,8 @@ Result<std::optional<std::string>> get_config_value(AppState& state, std::string
 Result<void> set_config_value(AppState& state, std::string_view key, std::string_view value) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
   VL_TRY(conn->execute(
-      "INSERT INTO app_config (key, value, updated_at) VALUES (?1, ?2, datetime('now', 'localtime')) "
+      "INSERT INTO app_config (key, value, updated_at) VALUES (?1, ?2, datetime('now', "
+      "'localtime')) "
       "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at, "
       "deleted_at = NULL",
       key, value));
@@ -42,9 +44,10 @@ Result<void> set_config_value(AppState& state, std::string_view key, std::string
 
 Result<std::vector<AppConfig>> get_all_config(AppState& state) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  return conn->query(
-      "SELECT key, value FROM app_config WHERE deleted_at IS NULL ORDER BY key",
-      [](const Row& r) { return AppConfig{r.text(0), r.text(1)}; });
+  return conn->query("SELECT key, value FROM app_config WHERE deleted_at IS NULL ORDER BY key",
+                     [](const Row& r) {
+                       return AppConfig{r.text(0), r.text(1)};
+                     });
 }
 
 Result<std::string> get_config(AppState& state, std::string_view key) {
@@ -60,10 +63,11 @@ Result<void> set_config(AppState& state, std::string_view key, std::string_view 
 
 Result<void> delete_config(AppState& state, std::string_view key) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-  VL_ASSIGN_OR_RETURN(int64_t changed,
-                      conn->execute("UPDATE app_config SET deleted_at = datetime('now', 'localtime') "
-                                    "WHERE key = ?1 AND deleted_at IS NULL",
-                                    key));
+  VL_ASSIGN_OR_RETURN(
+      int64_t changed,
+      conn->execute("UPDATE app_config SET deleted_at = datetime('now', 'localtime') "
+                    "WHERE key = ?1 AND deleted_at IS NULL",
+                    key));
   if (changed == 0) return AppError::not_found("配置项 '" + std::string(key) + "' 不存在");
   return Ok();
 }

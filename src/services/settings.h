@@ -28,7 +28,7 @@ struct SystemInfo {
 void to_json(Json& j, const SystemInfo& s);
 
 inline constexpr std::string_view kRoles[] = {"boss", "operator", "advertiser", "finance",
-                                               "viewer"};
+                                              "viewer"};
 
 // Both take the connection lock themselves: call them without it.
 Result<std::optional<std::string>> get_config_value(AppState& state, std::string_view key);

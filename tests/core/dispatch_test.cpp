@@ -1,11 +1,12 @@
 // The dispatcher's frame: name matching, argument reading with the rejection
 // texts the pages receive, answer forms, and asynchronous commands.
+#include "commands/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "commands/args.h"
-#include "commands/dispatch.h"
 #include "support/test_support.h"
 
 namespace velstrand::commands {
@@ -45,7 +46,10 @@ struct ArgCase {
 };
 
 Json sample_json(const SampleInput& s) {
-  return Json{{"name", s.name}, {"note", s.note}, {"price", s.price}, {"count", s.count},
+  return Json{{"name", s.name},
+              {"note", s.note},
+              {"price", s.price},
+              {"count", s.count},
               {"active", s.active}};
 }
 
@@ -121,8 +125,7 @@ TEST(ArgumentReading, EachKindReadsOrRejectsWithTheFrameworkText) {
        "in array"},
       {"record missing member", R"({"input":{"price":1,"active":true}})", record,
        "REJECT invalid args `input` for command `probe`: missing field `name`"},
-      {"record member of wrong type", R"({"input":{"name":"x","price":"1","active":true}})",
-       record,
+      {"record member of wrong type", R"({"input":{"name":"x","price":"1","active":true}})", record,
        "REJECT invalid args `input` for command `probe`: invalid type: string \"1\", expected f64"},
       {"record as text", R"({"input":"x"})", record,
        "REJECT invalid args `input` for command `probe`: invalid type: string \"x\", expected "
@@ -150,8 +153,7 @@ TEST(ArgumentReading, BytesPayloadIsRefusedForAnyKey) {
 class DispatchTest : public testing::DispatcherTest {};
 
 TEST_F(DispatchTest, NamesMatchExactly) {
-  for (const char* name : {"GET_ALL_CONFIG", "get_all_config ", " get_all_config", "get_all",
-                           ""}) {
+  for (const char* name : {"GET_ALL_CONFIG", "get_all_config ", " get_all_config", "get_all", ""}) {
     auto a = call(name);
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.value, Json("Command " + std::string(name) + " not found"));

@@ -1,12 +1,13 @@
 // Start-up set-up on a real data folder: first start, restarts, staged
 // restores and refused versions.
+#include "core/setup.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "core/log.h"
-#include "core/setup.h"
 #include "support/test_support.h"
 
 namespace velstrand {
@@ -30,12 +31,14 @@ std::string scalar(AppState& state, const char* sql) {
 
 void put(AppState& state, const std::string& key, const std::string& value) {
   auto conn = lock_connection(state);
-  ASSERT_TRUE((*conn)->execute("INSERT OR REPLACE INTO app_config (key, value) VALUES (?1, ?2)",
-                               key, value).ok());
+  ASSERT_TRUE(
+      (*conn)
+          ->execute("INSERT OR REPLACE INTO app_config (key, value) VALUES (?1, ?2)", key, value)
+          .ok());
 }
 
 mode_t mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 0777;
 }
@@ -63,8 +66,10 @@ TEST(Setup, StagedRestoreThatPassesTheCheckReplacesTheDatabase) {
   {
     auto state = must_setup(dir.path());
     auto conn = lock_connection(*state);
-    ASSERT_TRUE((*conn)->execute("UPDATE app_config SET value = 'restored' WHERE key = 'marker'").ok());
-    ASSERT_TRUE((*conn)->execute("VACUUM INTO ?1", (dir.path() / "restore-staging.db").string()).ok());
+    ASSERT_TRUE(
+        (*conn)->execute("UPDATE app_config SET value = 'restored' WHERE key = 'marker'").ok());
+    ASSERT_TRUE(
+        (*conn)->execute("VACUUM INTO ?1", (dir.path() / "restore-staging.db").string()).ok());
     ASSERT_TRUE((*conn)->execute("UPDATE app_config SET value = 'live' WHERE key = 'marker'").ok());
   }
   auto state = must_setup(dir.path());
@@ -90,7 +95,8 @@ TEST(Setup, StagedRestoreWaitsWhileAnotherInstanceHasTheDatabaseOpen) {
   put(*running, "marker", "live");
   {
     auto conn = lock_connection(*running);
-    ASSERT_TRUE((*conn)->execute("VACUUM INTO ?1", (dir.path() / "restore-staging.db").string()).ok());
+    ASSERT_TRUE(
+        (*conn)->execute("VACUUM INTO ?1", (dir.path() / "restore-staging.db").string()).ok());
   }
   std::vector<std::string> warnings;
   log::set_sink([&](log::Level level, std::string_view, std::string_view message) {
@@ -115,8 +121,9 @@ TEST(Setup, NewerDatabaseIsRefusedAndLeftUnchanged) {
   EXPECT_EQ(s.error().message(), "数据库版本(18)高于应用支持的版本(17), 请升级应用");
   auto conn = database::Connection::open(dir.path() / "app.db");
   ASSERT_TRUE(conn.ok());
-  EXPECT_EQ(*conn->query_row("PRAGMA user_version", [](const database::Row& r) { return r.int64(0); }),
-            18);
+  EXPECT_EQ(
+      *conn->query_row("PRAGMA user_version", [](const database::Row& r) { return r.int64(0); }),
+      18);
 }
 
 TEST(Setup, NotADatabaseEndsStartUpWithADatabaseError) {

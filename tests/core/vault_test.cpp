@@ -1,4 +1,6 @@
 // The secret vault: stored form, tamper detection and the install secret.
+#include "crypto/vault.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 
 #include "core/log.h"
 #include "crypto/base64.h"
-#include "crypto/vault.h"
 #include "support/test_support.h"
 
 namespace velstrand::crypto {
@@ -85,7 +86,7 @@ TEST(Vault, InstallSecretIsCreatedOwnerOnlyAndKeptAcrossStarts) {
   testing::TempDir dir;
   auto first = init_vault(dir.path());
   ASSERT_TRUE(first.ok());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((dir.path() / ".vault_key").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 32);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -110,7 +111,8 @@ TEST(Vault, WrongLengthInstallSecretIsReplacedWithAWarning) {
     std::ofstream(path, std::ios::binary) << std::string(size, 'k');
     std::vector<std::string> warnings;
     log::set_sink([&](log::Level level, std::string_view target, std::string_view message) {
-      if (level == log::Level::Warn) warnings.push_back(std::string(target) + " " + std::string(message));
+      if (level == log::Level::Warn)
+        warnings.push_back(std::string(target) + " " + std::string(message));
     });
     auto v = init_vault(dir.path());
     log::set_sink(nullptr);
