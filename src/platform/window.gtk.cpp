@@ -33,9 +33,21 @@ class GtkAppWindow final : public Window {
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+
+    // Watches the pointer before the page sees it, so a drag asked for by
+    // the page can wait for real motion instead of grabbing on the press.
+    press_ = gtk_gesture_drag_new(GTK_WIDGET(window_));
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press_), 0);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press_), GTK_PHASE_CAPTURE);
+    g_signal_connect(press_, "drag-begin", G_CALLBACK(on_press), this);
+    g_signal_connect(press_, "drag-update", G_CALLBACK(on_motion), this);
+    g_signal_connect(press_, "end", G_CALLBACK(on_press_over), this);
+    g_signal_connect(press_, "cancel", G_CALLBACK(on_press_over), this);
   }
 
   ~GtkAppWindow() override {
+    g_signal_handlers_disconnect_by_data(press_, this);
+    g_object_unref(press_);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
@@ -61,14 +73,10 @@ class GtkAppWindow final : public Window {
     }
   }
 
+  // The move begins only once the pointer leaves the drag threshold: a grab
+  // on the press itself would swallow the second press of a double click.
   void start_dragging() override {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return;
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+    if (held_.button != 0) pending_ = held_;
   }
 
   void request_close() override {
@@ -119,8 +127,57 @@ class GtkAppWindow final : public Window {
     return FALSE;
   }
 
+  // A press of the button in the window, at its place on the screen.
+  struct Press {
+    guint button = 0;
+    double x_root = 0;
+    double y_root = 0;
+  };
+
+  static const GdkEvent* last_event(GtkGesture* gesture) {
+    return gtk_gesture_get_last_event(gesture, gtk_gesture_get_last_updated_sequence(gesture));
+  }
+
+  static void on_press(GtkGestureDrag* gesture, double, double, gpointer data) {
+    auto* self = static_cast<GtkAppWindow*>(data);
+    const GdkEvent* ev = last_event(GTK_GESTURE(gesture));
+    Press p;
+    p.button = gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture));
+    if (ev) gdk_event_get_root_coords(ev, &p.x_root, &p.y_root);
+    self->held_ = p;
+    self->pending_ = Press{};
+  }
+
+  static void on_motion(GtkGestureDrag* gesture, double, double, gpointer data) {
+    auto* self = static_cast<GtkAppWindow*>(data);
+    const Press p = self->pending_;
+    const GdkEvent* ev = last_event(GTK_GESTURE(gesture));
+    if (p.button == 0 || !ev) return;
+    double x = 0, y = 0;
+    gdk_event_get_root_coords(ev, &x, &y);
+    if (!gtk_drag_check_threshold(GTK_WIDGET(self->window_), static_cast<int>(p.x_root),
+                                  static_cast<int>(p.y_root), static_cast<int>(x),
+                                  static_cast<int>(y)))
+      return;
+    const guint32 time = gdk_event_get_time(ev);
+    self->held_ = self->pending_ = Press{};
+    // The window manager takes the pointer from here; this press is over.
+    gtk_event_controller_reset(GTK_EVENT_CONTROLLER(gesture));
+    gtk_window_begin_move_drag(self->window_, static_cast<gint>(p.button),
+                               static_cast<gint>(p.x_root), static_cast<gint>(p.y_root), time);
+  }
+
+  // Release, another button, or a lost grab: no drag from this press.
+  static void on_press_over(GtkGesture*, GdkEventSequence*, gpointer data) {
+    auto* self = static_cast<GtkAppWindow*>(data);
+    self->held_ = self->pending_ = Press{};
+  }
+
   std::string label_;
   GtkWindow* window_ = nullptr;
+  GtkGesture* press_ = nullptr;
+  Press held_;     // the press whose button is still down
+  Press pending_;  // the press the page asked to drag the window with
   GdkWindowState state_ = GdkWindowState(0);
   int last_width_ = -1;
   int last_height_ = -1;

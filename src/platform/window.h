@@ -51,7 +51,8 @@ class Window {
   virtual void unminimize() = 0;
   virtual void maximize() = 0;
   virtual void toggle_maximize() = 0;
-  // Starts a move of the window by the pointer (the left button held).
+  // Moves the window with the pointer once the button of the press that
+  // asked for it moves past the drag threshold; a release drops the request.
   virtual void start_dragging() = 0;
   // Asks to close: delivers CloseRequested, then hides the window unless a
   // listener kept it. Windows are never destroyed while the program runs.

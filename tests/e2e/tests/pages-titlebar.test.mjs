@@ -10,6 +10,15 @@ const pointer = (app, actions) =>
     actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
   });
 
+/** Screen position of an element's centre, for real clicks with xdotool. */
+async function onScreen(app, selector) {
+  const [x, y] = await exec(app, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+  const g = await geometry(await app.mainWindow());
+  return [g.x + x, g.y + y];
+}
+
+const isMaximized = (app) => ok(app, 'plugin:window|is_maximized');
+
 async function hover(app, selector) {
   const r = await exec(app, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];`);
   await pointer(app, [{ type: 'pointerMove', x: Math.round(r[0]), y: Math.round(r[1]), origin: 'viewport' }]);
@@ -70,7 +79,10 @@ test('pages: title bar buttons maximise, restore and minimise the real window; h
   const moved = [after.x - before.x, after.y - before.y];
   assert.ok(Math.abs(moved[0] + 80) <= 10 && Math.abs(moved[1] - 40) <= 10, `moved by ${moved}`);
 
-  await click(app, '.vl-window-button[aria-label="最小化"]');
+  // A real click: once the window has been moved, a WebDriver click that
+  // iconifies it may never get its answer.
+  const [mx, my] = await onScreen(app, '.vl-window-button[aria-label="最小化"]');
+  await xdotool('mousemove', String(mx), String(my), 'click', '1');
   const minimised = await (async () => {
     for (let i = 0; i < 30; i++) {
       if (await ok(app, 'plugin:window|is_minimized')) return true;
@@ -79,4 +91,38 @@ test('pages: title bar buttons maximise, restore and minimise the real window; h
     return false;
   })();
   assert.equal(minimised, true);
+});
+
+test('pages: a double click on the drag area maximises the real window and another restores it', async (t) => {
+  const app = await startPages(t);
+  const before = await geometry(await app.mainWindow());
+  assert.equal(await isMaximized(app), false);
+
+  // A single click leaves no drag behind: later motion does not move the window.
+  const [cx, cy] = await onScreen(app, '.vl-drag-area');
+  await xdotool('mousemove', String(cx), String(cy), 'click', '1');
+  await settle(200);
+  await xdotool('mousemove_relative', '--', '-80', '40');
+  await settle(600);
+  assert.deepEqual(await geometry(await app.mainWindow()), before);
+  assert.equal(await isMaximized(app), false);
+
+  const doubleClick = async () => {
+    const [x, y] = await onScreen(app, '.vl-drag-area');
+    await xdotool('mousemove', String(x), String(y), 'click', '--repeat', '2', '--delay', '80', '1');
+  };
+
+  await doubleClick();
+  await until(app, `document.querySelector('.vl-window-button[aria-label="还原"]')`, 'the restore button after a double click');
+  assert.equal(await isMaximized(app), true);
+  const max = await geometry(await app.mainWindow());
+  assert.ok(max.width > before.width && max.height > before.height, `maximised to ${JSON.stringify(max)}`);
+
+  await settle(500);
+  await doubleClick();
+  await until(app, `document.querySelector('.vl-window-button[aria-label="最大化"]')`, 'the maximise button after the second double click');
+  assert.equal(await isMaximized(app), false);
+  await settle(300);
+  // Back where it was: neither double click moved the window.
+  assert.deepEqual(await geometry(await app.mainWindow()), before);
 });
