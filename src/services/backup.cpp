@@ -112,13 +112,14 @@ Result<void> write_private_file(const fs::path& path, std::string_view prefix,
   return Ok();
 }
 
-// Reads a whole file; the error is the operating system's text.
+// Reads a whole file; the error is the operating system's text. A symbolic
+// link is refused: the folder check holds only for the file itself.
 bool read_file(const fs::path& path, std::string& out, std::string& error) {
   if (path.native().find('\0') != std::string::npos) {
     error = "file name contained an unexpected NUL byte";
     return false;
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = os_error(errno);
     return false;

@@ -258,6 +258,21 @@ TEST_F(BackupTest, RestoreReadsOnlyFilesOfTheBackupFolder) {
             error_of("INTERNAL", "读取备份失败: No such file or directory"));
 }
 
+TEST_F(BackupTest, RestoreDoesNotFollowALinkOutOfTheBackupFolder) {
+  // A sound backup of this install, kept outside the folder and reached
+  // through a link planted in it.
+  const fs::path made = backup({{"name", "elsewhere"}});
+  const fs::path outside = data_dir() / "elsewhere.vlbak";
+  fs::rename(made, outside);
+  fs::create_symlink(outside, backups() / "link.vlbak");
+
+  Json answer = err("restore_database", {{"backupPath", (backups() / "link.vlbak").string()}});
+  ASSERT_TRUE(answer.is_object()) << answer;
+  EXPECT_EQ(answer["code"], "INTERNAL") << answer;
+  EXPECT_TRUE(answer["message"].get<std::string>().starts_with("读取备份失败: ")) << answer;
+  EXPECT_FALSE(fs::exists(data_dir() / "restore-staging.db"));
+}
+
 TEST_F(BackupTest, ContentThatIsNoDatabaseIsLeftForTheNextStartToDelete) {
   ok("set_config", {{"key", "marker"}, {"value", "live"}});
   auto sealed =
