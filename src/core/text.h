@@ -20,6 +20,17 @@ size_t char_count(std::string_view s);
 // something was cut.
 std::string truncate_chars(std::string_view s, size_t max_chars);
 
+// Length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0 when it is ill-formed.
+size_t utf8_sequence_length(std::string_view s, size_t i);
+
+// Whether all of `s` is well-formed UTF-8; on false, `bad_index` (when
+// given) receives the offset of the first ill-formed byte.
+bool is_valid_utf8(std::string_view s, size_t* bad_index = nullptr);
+
+// `s` with every maximal ill-formed subsequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view s);
+
 // A random version-4 UUID in lower-case hyphenated form.
 std::string new_uuid();
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/log.h"
+#include "core/text.h"
 #include "crypto/base64.h"
 
 namespace velstrand::crypto {
@@ -38,29 +39,6 @@ std::string openssl_error() {
   char buf[256];
   ERR_error_string_n(code, buf, sizeof buf);
   return buf;
-}
-
-bool valid_utf8(std::string_view s, std::string& error) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len != 0 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k)
-      ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    if (ok && len > 1) {
-      uint32_t cp = c & (0xFF >> (len + 1));
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-      static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!ok) {
-      error = "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
-      return false;
-    }
-    i += len;
-  }
-  return true;
 }
 
 // Writes the install secret through a temporary file, so a crash mid-write
@@ -217,7 +195,10 @@ Result<std::string> decrypt_secret(const SecretVault& vault, std::string_view st
     ERR_clear_error();
     return tampered;
   }
-  if (!valid_utf8(plain, error)) return AppError::custom("UTF-8 解码失败: " + error);
+  if (size_t bad = 0; !text::is_valid_utf8(plain, &bad)) {
+    return AppError::custom("UTF-8 解码失败: invalid utf-8 sequence of 1 bytes from index " +
+                            std::to_string(bad));
+  }
   return plain;
 }
 

@@ -30,43 +30,6 @@ constexpr const char* kWriteProbe = ".vl_write_probe";
 
 std::string os_error(int err) { return std::strerror(err); }
 
-// Length of the UTF-8 sequence at `i`, or 0 when it is not well formed.
-size_t utf8_sequence(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t k = 2; k < len; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return len;
-}
-
-bool valid_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    size_t n = utf8_sequence(s, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 std::string local_time_text(std::time_t t, const char* format) {
   std::tm local{};
   localtime_r(&t, &local);
@@ -203,7 +166,7 @@ std::string path_text(const fs::path& p) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    size_t n = utf8_sequence(s, i);
+    size_t n = text::utf8_sequence_length(s, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -291,7 +254,7 @@ Result<std::string> backup_database(AppState& state, const std::optional<std::st
   const fs::path snapshot = dir / ("." + stem + ".snap.tmp");
   VL_TRY(check_no_nul(snapshot));
   if (::unlink(snapshot.c_str()) != 0 && errno != ENOENT) return AppError::io(os_error(errno));
-  if (!valid_utf8(snapshot.native())) return AppError::custom("临时快照路径非法");
+  if (!text::is_valid_utf8(snapshot.native())) return AppError::custom("临时快照路径非法");
 
   // The plaintext copy of the database is owner-only from its first byte:
   // VACUUM INTO fills an existing empty file and keeps its mode.
@@ -330,7 +293,7 @@ Result<std::vector<BackupInfo>> list_backups(AppState& state) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return AppError::io(os_error(errno));
     const std::string file_name = p.filename().native();
-    out.push_back(BackupInfo{valid_utf8(file_name) ? file_name : std::string(), path_text(p),
+    out.push_back(BackupInfo{text::is_valid_utf8(file_name) ? file_name : std::string(), path_text(p),
                              static_cast<uint64_t>(st.st_size),
                              local_time_text(st.st_mtime, "%Y-%m-%d %H:%M:%S")});
   }
@@ -367,7 +330,7 @@ Result<std::string> restore_database(AppState& state, std::string_view backup_pa
   std::string sealed;
   std::string error;
   if (!read_file(source, sealed, error)) return AppError::custom("读取备份失败: " + error);
-  if (!valid_utf8(sealed)) {
+  if (!text::is_valid_utf8(sealed)) {
     return AppError::custom("读取备份失败: stream did not contain valid UTF-8");
   }
   VL_ASSIGN_OR_RETURN(std::string encoded, crypto::decrypt_secret(state.vault(), sealed));

@@ -28,54 +28,6 @@ AppError send_failure(std::string_view reason) {
   return AppError::custom("请求失败: " + std::string(reason));
 }
 
-// Replaces every maximal ill-formed subsequence with U+FFFD, so that the
-// body can be parsed, cut and shown.
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c == 0xE0) {
-      need = 2, lo = 0xA0;
-    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-      need = 2;
-    } else if (c == 0xED) {
-      need = 2, hi = 0x9F;
-    } else if (c == 0xF0) {
-      need = 3, lo = 0x90;
-    } else if (c >= 0xF1 && c <= 0xF3) {
-      need = 3;
-    } else if (c == 0xF4) {
-      need = 3, hi = 0x8F;
-    }
-    size_t j = i + 1;
-    int got = 0;
-    while (got < need && j < s.size()) {
-      auto cc = static_cast<unsigned char>(s[j]);
-      if (cc < lo || cc > hi) break;
-      ++j, ++got;
-      lo = 0x80, hi = 0xBF;
-    }
-    if (need > 0 && got == need) {
-      out.append(s.substr(i, j - i));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i = j;
-  }
-  return out;
-}
-
 bool is_loopback_host(std::string_view host) {
   std::string h(host);
   if (strcasecmp(h.c_str(), "localhost") == 0) return true;
@@ -216,7 +168,7 @@ Result<Outcome> perform(const HttpClient& client, const std::string& url_text,
       out.error = error_buffer[0] ? error_buffer : curl_easy_strerror(out.rc);
     }
   }
-  out.body = lossy_utf8(transfer.body);
+  out.body = text::lossy_utf8(transfer.body);
   return out;
 }
 
