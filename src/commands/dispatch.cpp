@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -121,10 +122,18 @@ std::string not_found_text(std::string_view name) {
 }
 
 void invoke_command(AppState& state, std::string_view name, Payload args, Responder respond) {
-  Responder r = respond;
-  if (!dispatch_command(state, name, std::move(args), std::move(respond))) {
-    r({false, Json(not_found_text(name))});
+  if (!command_table().find(name)) {
+    respond({false, Json(not_found_text(name))});
+    return;
   }
+  dispatch_command(state, name, std::move(args), std::move(respond));
+}
+
+Answer call_command(AppState& state, std::string_view name, Payload args) {
+  std::promise<Answer> done;
+  auto answered = done.get_future();
+  invoke_command(state, name, std::move(args), [&done](Answer a) { done.set_value(std::move(a)); });
+  return answered.get();
 }
 
 }  // namespace velstrand::commands

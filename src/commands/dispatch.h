@@ -82,4 +82,8 @@ std::string not_found_text(std::string_view name);
 // dispatch_command, answering unknown names with not_found_text.
 void invoke_command(AppState& state, std::string_view name, Payload args, Responder respond);
 
+// invoke_command that waits for the answer, asynchronous commands included.
+// For tools and tests; never on the window's main thread.
+Answer call_command(AppState& state, std::string_view name, Payload args);
+
 }  // namespace velstrand::commands

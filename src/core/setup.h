@@ -37,7 +37,7 @@ Result<std::filesystem::path> default_data_dir();
 Result<std::string> check_database_file(const std::filesystem::path& path);
 
 // Takes over restore-staging.db as app.db when it passes the check; never
-// fails. `lock_fd` is the data folder's lock, held exclusively by the caller.
+// fails. The caller holds the data folder's lock exclusively.
 void take_over_restore_staging(const std::filesystem::path& data_dir);
 
 Result<std::unique_ptr<AppState>> run_setup(const std::filesystem::path& data_dir,

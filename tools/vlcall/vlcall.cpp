@@ -7,7 +7,6 @@
 // the rejection exactly as a page receives it. Exit status of a single call:
 // 0 ok, 1 err, 2 when set-up fails.
 #include <csignal>
-#include <future>
 #include <iostream>
 #include <string>
 
@@ -20,11 +19,7 @@ using velstrand::Json;
 namespace commands = velstrand::commands;
 
 commands::Answer call(velstrand::AppState& state, const std::string& name, Json args) {
-  std::promise<commands::Answer> done;
-  auto answered = done.get_future();
-  commands::invoke_command(state, name, std::move(args),
-                           [&done](commands::Answer a) { done.set_value(std::move(a)); });
-  return answered.get();
+  return commands::call_command(state, name, std::move(args));
 }
 
 std::string line_for(const commands::Answer& a) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <future>
 
 #include "core/setup.h"
 
@@ -79,11 +78,7 @@ void DispatcherTest::add_stores(std::initializer_list<std::string> ids,
 }
 
 commands::Answer DispatcherTest::call(const std::string& name, const Json& args) {
-  std::promise<commands::Answer> done;
-  auto answered = done.get_future();
-  commands::invoke_command(*state_, name, args,
-                           [&done](commands::Answer a) { done.set_value(std::move(a)); });
-  return answered.get();
+  return commands::call_command(*state_, name, args);
 }
 
 Json DispatcherTest::ok(const std::string& name, const Json& args) {
