@@ -354,14 +354,14 @@ TEST_F(BackupTest, ExportNamesAreReducedAndBadInputWritesNothing) {
     const char* name;
     const char* file;
   };
-  for (auto c : {Case{"../../x/out.csv", "out.csv"}, Case{"a\\b\\win.csv", "win.csv"},
+  for (auto c : {Case{"../../vl-escape-probe/out.csv", "out.csv"}, Case{"a\\b\\win.csv", "win.csv"},
                  Case{"/tmp/abs.csv", "abs.csv"}, Case{" spaced.csv", " spaced.csv"}}) {
     EXPECT_EQ(
         ok("export_csv", {{"filename", c.name}, {"headers", {"h"}}, {"rows", table({{"v"}})}}),
         (exports() / c.file).string())
         << c.name;
   }
-  EXPECT_FALSE(fs::exists(data_dir().parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(data_dir().parent_path() / "vl-escape-probe"));
 
   const Json rows = table({{"1", "2"}});
   EXPECT_EQ(err("export_csv", {{"filename", "  "}, {"headers", {"a", "b"}}, {"rows", rows}}),
