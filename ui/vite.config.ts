@@ -9,7 +9,9 @@ export default defineConfig({
   base: './',
   plugins: [react()],
   build: {
+    // The CMake build passes --outDir, a folder inside its build tree.
     outDir: 'dist',
+    emptyOutDir: true,
     sourcemap: false,
     chunkSizeWarningLimit: 2000,
     cssCodeSplit: false,

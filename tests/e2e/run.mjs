@@ -3,7 +3,7 @@
 // display (run it under xvfb-run and dbus-run-session); starts openbox as
 // the window manager when none is running.
 //
-//   node run.mjs --app <path-to-velstrand> [filter on test or file name]
+//   node run.mjs --app <path-to-velstrand> [--file <name>.test.mjs] [filter on test or file name]
 //
 // Each tests/*.test.mjs registers tests with test(); they run one at a time.
 // The last line is "N passed, N failed"; the exit status is 1 on failure.
@@ -16,8 +16,10 @@ import { sleep, startHelper } from './lib/x11.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 let filter = '';
+let onlyFile = '';
 for (let i = 0; i < argv.length; i++) {
   if (argv[i] === '--app') process.env.VELSTRAND_APP = path.resolve(argv[++i]);
+  else if (argv[i] === '--file') onlyFile = argv[++i];
   else filter = argv[i];
 }
 if (!process.env.VELSTRAND_APP || !fs.existsSync(process.env.VELSTRAND_APP)) {
@@ -33,8 +35,13 @@ const artifacts = process.env.VELSTRAND_E2E_ARTIFACTS || path.join(here, 'artifa
 fs.mkdirSync(artifacts, { recursive: true });
 
 const testDir = path.join(here, 'tests');
-for (const f of fs.readdirSync(testDir).filter((f) => f.endsWith('.test.mjs')).sort()) {
-    const before = registered.length;
+const files = fs.readdirSync(testDir).filter((f) => f.endsWith('.test.mjs') && (!onlyFile || f === onlyFile));
+if (onlyFile && files.length === 0) {
+  console.error(`no test file ${onlyFile}`);
+  process.exit(2);
+}
+for (const f of files.sort()) {
+  const before = registered.length;
   await import(pathToFileURL(path.join(testDir, f)).href);
   for (const t of registered.slice(before)) t.file = f;
 }

@@ -73,20 +73,22 @@ export class LaunchedApp {
 
 /** A program driven by WebKitWebDriver: scripts run inside its page. */
 export class DrivenApp {
-  static async start(home) {
-    const app = new DrivenApp(home);
+  /** `env`: extra environment of the program (e.g. XDG_CONFIG_HOME of a URL recorder). */
+  static async start(home, { env = {} } = {}) {
+    const app = new DrivenApp(home, env);
     await app.#start();
     return app;
   }
 
-  constructor(home) {
+  constructor(home, env = {}) {
     this.home = home;
+    this.env = env;
   }
 
   async #start() {
     this.port = await freePort();
     this.driver = spawn('WebKitWebDriver', [`--port=${this.port}`], {
-      env: { ...process.env, XDG_DATA_HOME: this.home },
+      env: { ...process.env, ...this.env, XDG_DATA_HOME: this.home },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     this.driverExited = new Promise((r) => this.driver.on('exit', r));
@@ -205,4 +207,35 @@ export class DrivenApp {
     this.driver.kill('SIGTERM');
     await Promise.race([this.driverExited, sleep(3000)]);
   }
+}
+
+/** `tools/vlcall` of the same build as the program under test. */
+export function vlcallBinary() {
+  return process.env.VELSTRAND_VLCALL || path.resolve(path.dirname(appBinary()), '../../tools/vlcall/vlcall');
+}
+
+/**
+ * Runs one command with `vlcall` on the test's data folder, beside the
+ * running program (fixtures the pages cannot make, or changes made "by
+ * someone else" while a page is open). Resolves like DrivenApp.invoke.
+ */
+export function vlcall(home, cmd, args = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(vlcallBinary(), ['--data-dir', dataDirOf(home), cmd, JSON.stringify(args)], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('error', reject);
+    child.on('exit', (code) => {
+      if (code !== 0 && code !== 1) {
+        reject(new Error(`vlcall ${cmd} exited ${code}: ${err}`));
+        return;
+      }
+      const reply = JSON.parse(out);
+      resolve('ok' in reply ? { ok: true, value: reply.ok } : { ok: false, error: reply.err });
+    });
+  });
 }

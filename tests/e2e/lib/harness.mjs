@@ -33,8 +33,8 @@ export class TestContext {
   }
 
   /** Starts the program through WebKitWebDriver (scripts run in its page). */
-  async launchDriven(home = this.dataHome()) {
-    const app = await DrivenApp.start(home);
+  async launchDriven(home = this.dataHome(), { env } = {}) {
+    const app = await DrivenApp.start(home, { env });
     this.cleanups.push(() => app.stop());
     return app;
   }

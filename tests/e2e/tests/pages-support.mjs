@@ -1,7 +1,7 @@
 // Helpers for the page tests: real pointer and keyboard input through
 // WebDriver, waiting on page state, and direct access to the test's database.
 import path from 'node:path';
-import { dataDirOf } from '../lib/app.mjs';
+import { dataDirOf, vlcall } from '../lib/app.mjs';
 import { sh, sleep, waitFor } from '../lib/x11.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -139,4 +139,20 @@ export async function shoot(t, app, name) {
   );
   await sleep(700);
   return app.screenshot(t.artifact(`${name}.png`));
+}
+
+/** A command run by `vlcall` beside the program; throws when it is rejected. */
+export async function okVlcall(home, cmd, args) {
+  const r = await vlcall(home, cmd, args);
+  if (!r.ok) throw new Error(`vlcall ${cmd} failed: ${JSON.stringify(r.error)}`);
+  return r.value;
+}
+
+/**
+ * Makes a command fail for real while the page is open: renames its table
+ * with the sqlite3 shell. Returns the function that puts it back.
+ */
+export async function breakTable(home, table) {
+  await sql(home, `ALTER TABLE ${table} RENAME TO ${table}__broken;`);
+  return () => sql(home, `ALTER TABLE ${table}__broken RENAME TO ${table};`);
 }

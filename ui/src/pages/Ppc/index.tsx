@@ -1,0 +1,4 @@
+// Placeholder until the page is built: the route shows an empty content area.
+export default function PpcPage() {
+  return null;
+}
