@@ -127,6 +127,16 @@ export function openUrl(url: string): Promise<void> {
   return invoke<void>('plugin:opener|open_url', { url });
 }
 
+// ---- path ----
+
+// The path group's number for the folder of the running program.
+const EXECUTABLE_DIRECTORY = 19;
+
+/** The folder of the running program; the bridge is built and installed beside it. */
+export function executableDir(): Promise<string> {
+  return invoke<string>('plugin:path|resolve_directory', { directory: EXECUTABLE_DIRECTORY });
+}
+
 // ---- updater, process ----
 
 export type DownloadEvent =
