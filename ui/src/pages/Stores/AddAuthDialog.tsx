@@ -1,0 +1,130 @@
+import type { ReactNode } from 'react';
+import { Alert, Button, Col, Form, Input, Modal, Row, Select, type FormInstance } from 'antd';
+import { BookOpen, ExternalLink, ShieldCheck } from 'lucide-react';
+import type { Marketplace, StoreGroup } from '../../api/types';
+import { feedback } from '../../lib/feedback';
+import { openUrl } from '../../lib/opener';
+import { CREDENTIAL_FORMS, DOC_LINKS } from '../../onboarding/docLinks';
+import { marketplaceLabel } from '../../onboarding/StoreConnectWizard';
+import type { AuthValues } from './stores';
+
+export const SELLER_CENTRAL_URL = 'https://sellercentral.amazon.com';
+
+function OutLink({ href, children }: { href: string; children: ReactNode }) {
+  return (
+    <a
+      onClick={(e) => {
+        e.preventDefault();
+        openUrl(href).catch(() => void feedback.message.warning('无法打开链接，请手动复制到浏览器'));
+      }}
+    >
+      {children}
+      <ExternalLink size={12} />
+    </a>
+  );
+}
+
+interface Props {
+  open: boolean;
+  /** Owned by the page: typed values, credentials included, survive 取消 until the page is left. */
+  form: FormInstance<AuthValues>;
+  marketplaces: Marketplace[];
+  groups: StoreGroup[];
+  saving: boolean;
+  onSave: (values: AuthValues) => void;
+  onCancel: () => void;
+  onOpenWizard: () => void;
+}
+
+export function AddAuthDialog({ open, form, marketplaces, groups, saving, onSave, onCancel, onOpenWizard }: Props) {
+  const submit = () => {
+    form.validateFields().then(onSave, () => undefined);
+  };
+
+  const onMarketplace = (id: string) => {
+    const m = marketplaces.find((x) => x.marketplaceId === id);
+    if (m) form.setFieldsValue({ region: m.region, currency: m.currency });
+  };
+
+  return (
+    <Modal
+      open={open}
+      title="添加店铺授权"
+      okText="授权并保存"
+      cancelText="取消"
+      width={560}
+      confirmLoading={saving}
+      mask={{ closable: false }}
+      onOk={submit}
+      onCancel={onCancel}
+      destroyOnHidden
+    >
+      <Alert
+        type="info"
+        showIcon
+        title="不清楚这些凭据从哪来？先到亚马逊卖家中心开发者后台申请"
+        description={
+          <div>
+            <div style={{ color: 'var(--text-secondary)' }}>
+              在卖家中心<code>Apps &amp; Services → Develop Apps</code> 创建 SP-API 应用，可得 <code>client_id</code> /
+              <code>client_secret</code>；对自己店铺「自授权」可得<code>refresh token</code>。
+            </div>
+            <div className="vl-stores-links">
+              <OutLink href={SELLER_CENTRAL_URL}>前往卖家中心</OutLink>
+              <OutLink href={DOC_LINKS.register}>注册开发者与创建应用</OutLink>
+              <OutLink href={DOC_LINKS.selfAuth}>自授权获取 refresh token</OutLink>
+              <Button type="link" size="small" icon={<BookOpen size={14} />} onClick={onOpenWizard} style={{ padding: 0 }}>
+                图文接入向导（4 步详解）
+              </Button>
+            </div>
+          </div>
+        }
+      />
+      <div className="vl-stores-auth-note">
+        <ShieldCheck size={14} color="var(--success)" />
+        <span>client_secret 与 refresh token 经本地 AES-256 加密存储，不上云、不写明文。</span>
+      </div>
+      <Form form={form} layout="vertical">
+        <Form.Item name="displayName" label="店铺名" rules={[{ required: true, message: '请输入店铺名' }]}>
+          <Input placeholder="如：美国主店" />
+        </Form.Item>
+        <Form.Item name="marketplaceId" label="站点 / 市场" rules={[{ required: true, message: '请选择站点' }]}>
+          <Select
+            showSearch={{ optionFilterProp: 'label' }}
+            placeholder="选择亚马逊站点"
+            onChange={onMarketplace}
+            options={marketplaces.map((m) => ({ value: m.marketplaceId, label: marketplaceLabel(m) }))}
+          />
+        </Form.Item>
+        <Row gutter={12}>
+          <Col span={12}>
+            <Form.Item name="region" label="区域" rules={[{ required: true }]}>
+              <Input placeholder="NA / EU / FE" />
+            </Form.Item>
+          </Col>
+          <Col span={12}>
+            <Form.Item name="currency" label="记账币种" rules={[{ required: true }]}>
+              <Input placeholder="USD / EUR / JPY" />
+            </Form.Item>
+          </Col>
+        </Row>
+        <Form.Item name="groupId" label="分组">
+          <Select allowClear placeholder="不分组" options={groups.map((g) => ({ value: g.id, label: g.name }))} />
+        </Form.Item>
+        <Form.Item name="lwaClientId" label="LWA Client ID" rules={[{ required: true, message: '请输入 LWA client_id' }]}>
+          <Input autoComplete="off" placeholder={CREDENTIAL_FORMS.clientId} />
+        </Form.Item>
+        <Form.Item
+          name="lwaClientSecret"
+          label="LWA Client Secret"
+          rules={[{ required: true, message: '请输入 LWA client_secret' }]}
+        >
+          <Input.Password autoComplete="off" placeholder={CREDENTIAL_FORMS.clientSecret} />
+        </Form.Item>
+        <Form.Item name="refreshToken" label="Refresh Token" rules={[{ required: true, message: '请输入授权 refresh token' }]}>
+          <Input.Password autoComplete="off" placeholder={CREDENTIAL_FORMS.refreshToken} />
+        </Form.Item>
+      </Form>
+    </Modal>
+  );
+}

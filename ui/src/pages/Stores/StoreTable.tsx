@@ -1,0 +1,120 @@
+import { Button, Empty, Popconfirm, Table, Tag, type TableColumnsType } from 'antd';
+import { Plus, Sparkles, Store as StoreIcon } from 'lucide-react';
+import type { MouseEvent } from 'react';
+import type { Store } from '../../api/types';
+import { DASH } from '../../lib/format';
+import { statusLook } from './stores';
+
+export const DELETE_CONFIRM_TEXT = '软删除，数据可恢复；同时应清理其凭据与缓存。';
+
+interface Props {
+  rows: Store[];
+  loading: boolean;
+  demoLoading: boolean;
+  onEdit: (store: Store) => void;
+  onDelete: (store: Store) => void;
+  onRowMenu: (store: Store, event: MouseEvent) => void;
+  onLoadDemo: () => void;
+  onAddStore: () => void;
+}
+
+export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRowMenu, onLoadDemo, onAddStore }: Props) {
+  const columns: TableColumnsType<Store> = [
+    {
+      title: '店铺名',
+      key: 'name',
+      render: (_, s) => (
+        <span className="vl-stores-name">
+          <StoreIcon size={16} color="var(--accent)" />
+          {s.displayName}
+        </span>
+      ),
+    },
+    {
+      title: '站点 / 市场',
+      key: 'marketplace',
+      render: (_, s) => (
+        <span>
+          {s.countryCode} · {s.marketplaceName} <span className="vl-stores-small">({s.region})</span>
+        </span>
+      ),
+    },
+    {
+      title: '分组',
+      dataIndex: 'groupName',
+      render: (g: string | null) => (g === null ? <span style={{ color: 'var(--text-muted)' }}>{DASH}</span> : <Tag>{g}</Tag>),
+    },
+    {
+      title: '授权状态',
+      dataIndex: 'status',
+      render: (status: string) => {
+        const look = statusLook(status);
+        return <Tag color={look.color}>{look.label}</Tag>;
+      },
+    },
+    {
+      title: '上次同步',
+      key: 'lastSync',
+      render: () => <span style={{ color: 'var(--text-secondary)' }}>{DASH}</span>,
+    },
+    {
+      title: '操作',
+      key: 'actions',
+      align: 'center',
+      render: (_, s) => (
+        <span style={{ whiteSpace: 'nowrap' }}>
+          <Button type="link" size="small" onClick={() => onEdit(s)}>
+            编辑
+          </Button>
+          <Popconfirm
+            title="确认删除该店铺？"
+            description={DELETE_CONFIRM_TEXT}
+            okText="删除"
+            cancelText="取消"
+            okButtonProps={{ danger: true }}
+            onConfirm={() => onDelete(s)}
+          >
+            <Button type="link" size="small" danger>
+              删除
+            </Button>
+          </Popconfirm>
+        </span>
+      ),
+    },
+  ];
+
+  const empty = (
+    <Empty
+      image={Empty.PRESENTED_IMAGE_SIMPLE}
+      description={
+        <span>
+          暂无授权店铺。接入真实店铺需亚马逊 SP-API 凭据；
+          <br />
+          想先体验？一键载入演示数据（3 店铺 + 商品 / 利润 / 库存 / 客服样例）
+        </span>
+      }
+    >
+      <div className="vl-stores-empty-actions">
+        <Button type="primary" icon={<Sparkles size={14} />} loading={demoLoading} onClick={onLoadDemo}>
+          载入演示数据
+        </Button>
+        <Button icon={<Plus size={14} />} onClick={onAddStore}>
+          添加真实店铺
+        </Button>
+      </div>
+    </Empty>
+  );
+
+  return (
+    <Table<Store>
+      rowKey="id"
+      columns={columns}
+      dataSource={rows}
+      loading={loading}
+      pagination={false}
+      scroll={{ x: 'max-content' }}
+      locale={{ emptyText: empty }}
+      onRow={(s) => ({ onContextMenu: (e) => onRowMenu(s, e) })}
+    />
+  );
+}
