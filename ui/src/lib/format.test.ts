@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { formatMoney, formatRate, storeLabel } from './format';
+import {
+  formatGrouped,
+  formatMoney,
+  formatPrice,
+  formatRate,
+  roundHalfAwayFromZero,
+  roundHalfUp,
+  storeLabel,
+} from './format';
 
 describe('formatMoney', () => {
   it.each([
@@ -27,4 +35,54 @@ describe('formatRate', () => {
 
 it('labels a store with its country code in full-width parentheses', () => {
   expect(storeLabel({ displayName: '美国主店', countryCode: 'US' })).toBe('美国主店（US）');
+});
+
+describe('rounding at the halves', () => {
+  it.each([
+    [2.5, 0, 3, 3],
+    [-2.5, 0, -2, -3],
+    [-12.5, 0, -12, -13],
+    [1.005, 2, 1.01, 1.01],
+    [-1.005, 2, -1, -1.01],
+    [1.004999, 2, 1, 1],
+    [0.285, 2, 0.29, 0.29],
+    [1e-7, 2, 0, 0],
+    [10.235, 2, 10.24, 10.24],
+  ])('%s to %s decimals: half up %s, away from zero %s', (value, digits, up, away) => {
+    expect(roundHalfUp(value, digits)).toBe(up);
+    expect(roundHalfAwayFromZero(value, digits)).toBe(away);
+  });
+});
+
+describe('formatGrouped', () => {
+  it.each([
+    [22000, '22,000'],
+    [1450, '1,450'],
+    [999, '999'],
+    [1234567, '1,234,567'],
+    [0, '0'],
+    [null, '—'],
+  ])('%s reads %s', (value, text) => {
+    expect(formatGrouped(value)).toBe(text);
+  });
+});
+
+describe('formatPrice', () => {
+  it.each([
+    [25.99, 'USD', '$25.99'],
+    [48.5, 'EUR', '€48.5'],
+    [19.9, 'JPY', '¥19.9'],
+    [12, 'GBP', '£12'],
+    [1234.5, 'CAD', '$1,234.5'],
+    [-3.5, 'USD', '$-3.5'],
+    [-0.8, null, '$-0.8'],
+    [1.005, 'USD', '$1.01'],
+    [-1.005, 'USD', '$-1.01'],
+    [2.994, 'EUR', '€2.99'],
+    [-0.001, 'USD', '$0'],
+    [1999.995, 'USD', '$2,000'],
+    [null, 'USD', '—'],
+  ])('%s %s reads %s', (value, currency, text) => {
+    expect(formatPrice(value, currency)).toBe(text);
+  });
 });

@@ -20,3 +20,48 @@ export function formatRate(value: number | null | undefined): string {
 export function storeLabel(store: { displayName: string; countryCode: string }): string {
   return `${store.displayName}（${store.countryCode}）`;
 }
+
+// Shifts the decimal point through the number's text, so 1.005 becomes
+// exactly 100.5 rather than 100.49999999999999.
+function shiftDecimal(value: number, digits: number): number {
+  const [mantissa, exponent = '0'] = String(value).split('e');
+  return Number(`${mantissa}e${Number(exponent) + digits}`);
+}
+
+/** Rounds to `digits` decimals with halves towards +∞: 2.5 → 3, -2.5 → -2. */
+export function roundHalfUp(value: number, digits = 0): number {
+  if (!Number.isFinite(value)) return value;
+  return shiftDecimal(Math.floor(shiftDecimal(value, digits) + 0.5), -digits);
+}
+
+/** Rounds to `digits` decimals with halves away from zero: 2.5 → 3, -2.5 → -3. */
+export function roundHalfAwayFromZero(value: number, digits = 0): number {
+  if (!Number.isFinite(value)) return value;
+  const rounded = roundHalfUp(Math.abs(value), digits);
+  return value < 0 ? -rounded : rounded;
+}
+
+// The pages are Chinese only: digit grouping must not follow the machine's LANG.
+const grouped = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 0 });
+
+/** 22000 → "22,000". */
+export function formatGrouped(value: number | null | undefined): string {
+  if (value === null || value === undefined || Number.isNaN(value)) return DASH;
+  return grouped.format(roundHalfAwayFromZero(value));
+}
+
+const CURRENCY_SIGNS: Record<string, string> = { EUR: '€', GBP: '£', JPY: '¥' };
+
+/** "€" for EUR, "£" for GBP, "¥" for JPY, "$" for anything else. */
+export function currencySign(currency: string | null | undefined): string {
+  return currency && Object.hasOwn(CURRENCY_SIGNS, currency) ? CURRENCY_SIGNS[currency] : '$';
+}
+
+const upToCents = new Intl.NumberFormat('en-US', { maximumFractionDigits: 2 });
+
+/** A price in its own currency, at most two decimals: "€1,234.5"; the minus follows the sign: "$-3.5". */
+export function formatPrice(value: number | null | undefined, currency: string | null | undefined): string {
+  if (value === null || value === undefined || Number.isNaN(value)) return DASH;
+  const rounded = roundHalfAwayFromZero(value, 2);
+  return `${currencySign(currency)}${rounded < 0 ? '-' : ''}${upToCents.format(Math.abs(rounded))}`;
+}
