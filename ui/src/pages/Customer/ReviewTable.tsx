@@ -1,0 +1,78 @@
+import type { MouseEvent } from 'react';
+import { Button, Empty, Rate, Table, Tag, type TableColumnsType } from 'antd';
+import type { ReviewAlert } from '../../api/customer';
+import { DASH } from '../../lib/format';
+import { reviewProduct, reviewStatusTag } from './logic';
+
+interface Props {
+  rows: ReviewAlert[];
+  loading: boolean;
+  onStatus: (review: ReviewAlert, status: 'handled' | 'ignored') => void;
+  onContextMenu: (review: ReviewAlert, event: MouseEvent) => void;
+}
+
+export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
+  const columns: TableColumnsType<ReviewAlert> = [
+    { title: '商品', key: 'product', render: (_, r) => <span className="vl-customer-small">{reviewProduct(r)}</span> },
+    {
+      title: '评分',
+      dataIndex: 'rating',
+      width: 130,
+      render: (v: number) => <Rate disabled value={v} className="vl-customer-stars" />,
+    },
+    {
+      title: '评价内容',
+      key: 'content',
+      render: (_, r) => (
+        <div>
+          {r.title && <div className="vl-customer-strong">{r.title}</div>}
+          <div className="vl-customer-small vl-customer-clip">{r.body || DASH}</div>
+        </div>
+      ),
+    },
+    { title: '评价人', dataIndex: 'reviewer', render: (v: string | null) => v || DASH },
+    { title: '日期', dataIndex: 'reviewDate', render: (v: string | null) => v || DASH },
+    {
+      title: '状态',
+      dataIndex: 'status',
+      render: (s: string) => {
+        const tag = reviewStatusTag(s);
+        return <Tag color={tag.color}>{tag.text}</Tag>;
+      },
+    },
+    {
+      title: '操作',
+      key: 'actions',
+      render: (_, r) =>
+        r.status === 'new' ? (
+          <span className="vl-customer-actions">
+            <Button size="small" onClick={() => onStatus(r, 'handled')}>
+              处理
+            </Button>
+            <Button size="small" type="text" onClick={() => onStatus(r, 'ignored')}>
+              忽略
+            </Button>
+          </span>
+        ) : null,
+    },
+  ];
+  return (
+    <Table<ReviewAlert>
+      rowKey="id"
+      size="small"
+      columns={columns}
+      dataSource={rows}
+      loading={loading}
+      pagination={{ pageSize: 10, hideOnSinglePage: true }}
+      onRow={(r) => ({ onContextMenu: (e) => onContextMenu(r, e) })}
+      locale={{
+        emptyText: (
+          <Empty
+            image={Empty.PRESENTED_IMAGE_SIMPLE}
+            description="暂无差评，接入评价同步后自动汇入（待 T44），或手动录入演示"
+          />
+        ),
+      }}
+    />
+  );
+}
