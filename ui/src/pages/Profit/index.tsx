@@ -1,4 +1,216 @@
-// Placeholder until the page is built: the route shows an empty content area.
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { App, Button, Card, Checkbox, Col, Input, Row, Select, Table, Tooltip, type TableColumnsType } from 'antd';
+import { Copy, Download, Info, Wallet } from 'lucide-react';
+import { storeApi } from '../../api/store';
+import type { Store } from '../../api/types';
+import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { PermissionGate } from '../../components/PermissionGate';
+import { errorMessage } from '../../lib/command';
+import { formatMoney, formatRate, storeLabel } from '../../lib/format';
+import { profitApi, type FormulaVersion } from './api';
+import { profitTotals, visibleProfitRows, type ProfitRow, type ProfitSort } from './profit';
+import './profit.css';
+
+const ALL = 'all';
+const ICON = { size: 14 };
+
+const SORT_OPTIONS: { value: ProfitSort; label: string }[] = [
+  { value: 'profitDesc', label: '利润排序：高→低' },
+  { value: 'profitAsc', label: '利润排序：低→高' },
+  { value: 'marginDesc', label: '利润率排序' },
+];
+
+const danger = (negative: boolean) => (negative ? 'var(--danger)' : undefined);
+
+const COLUMNS: TableColumnsType<ProfitRow> = [
+  {
+    title: 'SKU / ASIN',
+    key: 'sku',
+    render: (_, r) => (
+      <div>
+        <div style={{ fontWeight: 500 }}>{r.sku}</div>
+        <div className="vl-profit-small">
+          {r.asin}
+          {r.title ? ` · ${r.title}` : ''}
+        </div>
+      </div>
+    ),
+  },
+  { title: '店铺', dataIndex: 'storeName' },
+  { title: '销量', dataIndex: 'units', align: 'right' },
+  { title: '营收', dataIndex: 'revenue', align: 'right', render: (v: number) => formatMoney(v) },
+  {
+    title: 'FBA+佣金',
+    dataIndex: 'feeAndCommission',
+    align: 'right',
+    render: (v: number) => <span style={{ color: 'var(--text-secondary)' }}>{formatMoney(v)}</span>,
+  },
+  {
+    title: '广告',
+    dataIndex: 'adSpend',
+    align: 'right',
+    render: (v: number) => <span style={{ color: 'var(--text-secondary)' }}>{formatMoney(v)}</span>,
+  },
+  {
+    title: '净利润',
+    dataIndex: 'netProfit',
+    align: 'right',
+    render: (v: number) => (
+      <span style={{ fontWeight: 600, color: v < 0 ? 'var(--danger)' : 'var(--success)' }}>{formatMoney(v)}</span>
+    ),
+  },
+  {
+    title: '利润率',
+    dataIndex: 'profitMargin',
+    align: 'right',
+    render: (v: number) => <span style={{ color: danger(v < 0) }}>{formatRate(v)}</span>,
+  },
+];
+
+function rowMenu(r: ProfitRow): ContextMenuItem[] {
+  return [
+    { key: 'copySku', label: '复制 SKU', icon: <Copy {...ICON} /> },
+    ...(r.asin ? [{ key: 'copyAsin', label: '复制 ASIN', icon: <Copy {...ICON} /> }] : []),
+    ...(r.title ? [{ key: 'copyTitle', label: '复制标题', icon: <Copy {...ICON} /> }] : []),
+  ];
+}
+
+function Stat({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <Card size="small" className="vl-profit-stat">
+      <div className="vl-profit-stat-label">{label}</div>
+      <div className="vl-profit-stat-value selectable">{children}</div>
+    </Card>
+  );
+}
+
+/** Per-SKU profit laid out over the active formula; no command fills its rows yet. */
 export default function ProfitPage() {
-  return null;
+  const { message } = App.useApp();
+  const [stores, setStores] = useState<Store[]>([]);
+  const [storeFilter, setStoreFilter] = useState(ALL);
+  const [formula, setFormula] = useState<FormulaVersion>();
+  const [search, setSearch] = useState('');
+  const [sort, setSort] = useState<ProfitSort>('profitDesc');
+  const [lossOnly, setLossOnly] = useState(false);
+  const [rows] = useState<ProfitRow[]>([]);
+  const menu = useContextMenu<ProfitRow>();
+
+  useEffect(() => {
+    let alive = true;
+    storeApi.list().then(
+      (next) => alive && setStores(next),
+      (err) => alive && void message.error(errorMessage(err)),
+    );
+    profitApi.getActiveFormula().then(
+      (f) => alive && setFormula(f),
+      (err) => alive && void message.error(errorMessage(err)),
+    );
+    return () => {
+      alive = false;
+    };
+  }, [message]);
+
+  const visible = useMemo(() => visibleProfitRows(rows, search, lossOnly, sort), [rows, search, lossOnly, sort]);
+  const totals = useMemo(() => profitTotals(rows), [rows]);
+
+  const onMenu = (key: string, r: ProfitRow) => {
+    if (key === 'copySku') void copyText(r.sku, 'SKU');
+    else if (key === 'copyAsin') void copyText(r.asin ?? '', 'ASIN');
+    else if (key === 'copyTitle') void copyText(r.title ?? '', '标题');
+  };
+
+  return (
+    <div className="vl-profit">
+      <div className="vl-profit-header">
+        <div>
+          <h2 className="vl-profit-title">
+            <Wallet size={20} color="var(--accent)" />
+            利润真相
+          </h2>
+          <div className="vl-profit-subtitle">单 SKU 真实利润 = 售价 − FBA 配送费 − 平台佣金 − 广告 − 退货 − 仓储 − 优惠券</div>
+        </div>
+        <div className="vl-profit-actions">
+          <Select
+            style={{ minWidth: 160 }}
+            value={storeFilter}
+            onChange={setStoreFilter}
+            options={[{ value: ALL, label: '全部店铺' }, ...stores.map((s) => ({ value: s.id, label: storeLabel(s) }))]}
+          />
+          <PermissionGate perm="exportData" mode="disable" deniedTip="当前角色无导出权限">
+            <Button icon={<Download size={14} />} onClick={() => void message.info('导出将在导出中心接入后开放（T43）')}>
+              导出
+            </Button>
+          </PermissionGate>
+        </div>
+      </div>
+
+      {formula && (
+        <div className="vl-profit-formula">
+          <Info size={14} />
+          <span>
+            当前利润口径：<span className="vl-profit-formula-name">{formula.name}</span>（v{formula.version}）
+          </span>
+          <Tooltip title={formula.definition}>
+            <span className="vl-profit-formula-link">查看公式</span>
+          </Tooltip>
+        </div>
+      )}
+
+      <Row gutter={[16, 16]}>
+        <Col span={6}>
+          <Stat label="总营收（折算 USD）">{formatMoney(totals.revenue)}</Stat>
+        </Col>
+        <Col span={6}>
+          <Stat label="净利润">
+            <span style={{ color: totals.netProfit >= 0 ? 'var(--success)' : 'var(--danger)' }}>
+              {formatMoney(totals.netProfit)}
+            </span>
+          </Stat>
+        </Col>
+        <Col span={6}>
+          <Stat label="综合利润率">{formatRate(totals.margin)}</Stat>
+        </Col>
+        <Col span={6}>
+          <Stat label="亏损 SKU">
+            <span style={{ color: danger(totals.lossSkus > 0) }}>{totals.lossSkus}</span>
+          </Stat>
+        </Col>
+      </Row>
+
+      <Card
+        size="small"
+        styles={{ body: { padding: 0 } }}
+        title={
+          <div className="vl-profit-toolbar">
+            <Input
+              allowClear
+              style={{ width: 240 }}
+              placeholder="搜索 SKU / ASIN / 标题"
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+            />
+            <Select style={{ minWidth: 150 }} value={sort} onChange={setSort} options={SORT_OPTIONS} />
+            <Checkbox checked={lossOnly} onChange={(e) => setLossOnly(e.target.checked)}>
+              只看亏损
+            </Checkbox>
+          </div>
+        }
+      >
+        <Table<ProfitRow>
+          rowKey="sku"
+          columns={COLUMNS}
+          dataSource={visible}
+          loading={false}
+          scroll={{ x: 'max-content' }}
+          pagination={{ pageSize: 20, showSizeChanger: false, showTotal: (total) => `共 ${total} 个 SKU` }}
+          rowClassName={(r) => (r.netProfit < 0 ? 'vl-loss-row' : '')}
+          locale={{ emptyText: '暂无利润数据，需先接入店铺并同步结算/订单（SP-API，待 T44）' }}
+          onRow={(r) => ({ onContextMenu: (e) => menu.openAt(r, e) })}
+        />
+      </Card>
+
+      <ContextMenu state={menu.state} onClose={menu.close} buildItems={rowMenu} onSelect={onMenu} />
+    </div>
+  );
 }
