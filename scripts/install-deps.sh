@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
-  libbrotli-dev brotli libcpp-httplib-dev
+  libbrotli-dev brotli libcpp-httplib-dev libarchive-dev minisign
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool imagemagick
