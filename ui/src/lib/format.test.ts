@@ -4,6 +4,7 @@ import {
   formatMoney,
   formatPrice,
   formatRate,
+  formatSize,
   roundHalfAwayFromZero,
   roundHalfUp,
   storeLabel,
@@ -84,5 +85,21 @@ describe('formatPrice', () => {
     [null, 'USD', '—'],
   ])('%s %s reads %s', (value, currency, text) => {
     expect(formatPrice(value, currency)).toBe(text);
+  });
+});
+
+describe('formatSize', () => {
+  it.each([
+    [0, '0 B'],
+    [1023, '1023 B'],
+    [1024, '1.0 KB'],
+    [1075, '1.0 KB'], // 1.0498… KB
+    [1280, '1.3 KB'], // exactly 1.25 KB: half up
+    [1048575, '1024.0 KB'],
+    [1048576, '1.0 MB'],
+    [3670016, '3.5 MB'],
+    [1153434, '1.1 MB'], // 1.09999… MB
+  ])('%s bytes read %s', (bytes, text) => {
+    expect(formatSize(bytes)).toBe(text);
   });
 });

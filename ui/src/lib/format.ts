@@ -21,6 +21,16 @@ export function storeLabel(store: { displayName: string; countryCode: string }):
   return `${store.displayName}（${store.countryCode}）`;
 }
 
+/**
+ * Byte count as "1023 B", "1.0 KB" or "3.5 MB" (one decimal, half up).
+ * n × 10 / 1024 is exact in binary, so adding a half and flooring is exact too.
+ */
+export function formatSize(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`;
+  const [unit, suffix] = bytes < 1048576 ? [1024, 'KB'] : [1048576, 'MB'];
+  return `${(Math.floor((bytes * 10) / unit + 0.5) / 10).toFixed(1)} ${suffix}`;
+}
+
 // Shifts the decimal point through the number's text, so 1.005 becomes
 // exactly 100.5 rather than 100.49999999999999.
 function shiftDecimal(value: number, digits: number): number {
