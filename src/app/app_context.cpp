@@ -3,9 +3,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
+#include <string_view>
 
-#include "core/setup.h"
 #include "core/version.h"
+#include "state/setup.h"
 
 namespace velstrand::embedded {
 extern const unsigned char app_icon_32[];
@@ -59,8 +60,12 @@ platform::AppContext build_app_context(platform::AssetStore assets) {
   main.center = true;
   c.windows.push_back(main);
 
-  // The update service (endpoint ".../velstrand/update.json" and the
-  // minisign key) is configured together with the updater itself.
+  // The update service is a build setting (see src/app/CMakeLists.txt); a
+  // build without one answers every update check with an error.
+  if (std::string_view(VELSTRAND_UPDATE_ENDPOINT).size() > 0) {
+    c.updater.endpoints = {VELSTRAND_UPDATE_ENDPOINT};
+  }
+  c.updater.pubkey = VELSTRAND_UPDATE_PUBKEY;
 
   ctx.assets = assets;
   ctx.default_window_icon = default_window_icon();

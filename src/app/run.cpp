@@ -6,14 +6,18 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_context.h"
 #include "app/lifecycle.h"
+#include "app/restart.h"
+#include "app/update_service.h"
 #include "commands/dispatch.h"
-#include "core/setup.h"
+#include "core/log.h"
 #include "platform/app.h"
 #include "platform/plugins.h"
+#include "state/setup.h"
 
 namespace velstrand::app {
 
@@ -67,6 +71,7 @@ bool started_for_automation(int argc, char** argv) {
 }  // namespace
 
 void run(int argc, char** argv) {
+  record_program_path();
   platform::LaunchOptions options;
   options.automation = started_for_automation(argc, argv);
   if (!options.automation) {
@@ -84,13 +89,23 @@ void run(int argc, char** argv) {
 
   // The managed state, registered by the set-up hook.
   static std::unique_ptr<AppState> state;
+  static bool restart_requested = false;
+
+  const std::optional<UpdateService> update_service = update_service_override();
+  platform::UpdaterPluginOptions updater_options;
+  updater_options.program = program_path();
+  if (update_service) updater_options.ca_file = update_service->ca_file;
 
   platform::Builder builder;
   builder.plugin(platform::make_opener_plugin())
       .plugin(platform::make_store_plugin())
       .plugin(platform::make_log_plugin(data_dir / "logs" / "velstrand.log"))
-      .plugin(platform::make_updater_plugin())
-      .plugin(platform::make_process_plugin())
+      .plugin(platform::make_updater_plugin(updater_options))
+      .plugin(platform::make_process_plugin([](platform::Application& app) {
+        // Leave the loop first; the run callback then re-executes the program.
+        restart_requested = true;
+        app.request_exit(0);
+      }))
       .plugin(platform::make_dialog_plugin());
 
   builder.setup([data_dir](platform::Application& app) -> Result<void> {
@@ -116,12 +131,31 @@ void run(int argc, char** argv) {
   builder.on_window_event(hide_on_close);
 
   platform::AppContext context = build_context_on_thread(platform::embedded_asset_store());
+  if (update_service) {
+    context.config.updater.endpoints = {update_service->endpoint};
+    context.config.updater.pubkey = update_service->public_key;
+  }
 
   auto app = builder.build(std::move(context), options);
   if (!app.ok()) {
     platform::fatal("error while running the application: " + app.error().message());
   }
-  app.value()->run([](platform::Application&, platform::RunEvent) {});
+  app.value()->run([argv](platform::Application&, platform::RunEvent event) {
+    if (event != platform::RunEvent::Exit || !restart_requested) return;
+    // Close the database under its lock (a worker may still hold it; the
+    // lock stays taken so nothing touches the closed connection), then
+    // become the program file recorded at start: after an update, the new
+    // one.
+    if (state) {
+      auto guard = lock_connection(*state);
+      if (guard.ok()) {
+        (*guard)->close();
+        static std::optional<ConnectionGuard> held;
+        held.emplace(std::move(guard).value());
+      }
+    }
+    log::error("velstrand_lib", "failed to restart: " + exec_program(argv));
+  });
 }
 
 }  // namespace velstrand::app

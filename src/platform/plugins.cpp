@@ -81,26 +81,19 @@ class LogPlugin final : public Plugin {
   LogFile file_;
 };
 
-class UpdaterPlugin final : public Plugin {
- public:
-  std::string_view id() const override { return "updater"; }
-  bool handle(Application&, Invocation& inv) override {
-    if (inv.command != "check" && inv.command != "download" && inv.command != "install" &&
-        inv.command != "download_and_install") {
-      return false;
-    }
-    inv.responder.reject("updater: no update service is configured in this build");
-    return true;
-  }
-};
-
 class ProcessPlugin final : public Plugin {
  public:
+  explicit ProcessPlugin(std::function<void(Application&)> restart)
+      : restart_(std::move(restart)) {}
   std::string_view id() const override { return "process"; }
   bool handle(Application& app, Invocation& inv) override {
     if (inv.command == "restart") {
       inv.responder.resolve(nullptr);
-      app.request_restart();
+      if (restart_) {
+        restart_(app);
+      } else {
+        app.request_restart();
+      }
       return true;
     }
     if (inv.command == "exit") {
@@ -119,6 +112,9 @@ class ProcessPlugin final : public Plugin {
     }
     return false;
   }
+
+ private:
+  std::function<void(Application&)> restart_;
 };
 
 }  // namespace
@@ -128,7 +124,8 @@ std::unique_ptr<Plugin> make_store_plugin() { return std::make_unique<StorePlugi
 std::unique_ptr<Plugin> make_log_plugin(std::filesystem::path log_file) {
   return std::make_unique<LogPlugin>(std::move(log_file));
 }
-std::unique_ptr<Plugin> make_updater_plugin() { return std::make_unique<UpdaterPlugin>(); }
-std::unique_ptr<Plugin> make_process_plugin() { return std::make_unique<ProcessPlugin>(); }
+std::unique_ptr<Plugin> make_process_plugin(std::function<void(Application&)> restart) {
+  return std::make_unique<ProcessPlugin>(std::move(restart));
+}
 
 }  // namespace velstrand::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,12 +24,21 @@ std::unique_ptr<Plugin> make_store_plugin();
 // application is built.
 std::unique_ptr<Plugin> make_log_plugin(std::filesystem::path log_file);
 
-// Self-update: its commands are admitted by the access list; until an
-// update service is configured every call fails with a plain text.
-std::unique_ptr<Plugin> make_updater_plugin();
+struct UpdaterPluginOptions {
+  // The running program's file, recorded at start (an installed update
+  // replaces it, with the bridge `velstrand-mcp` beside it).
+  std::filesystem::path program;
+  // Authorities to trust instead of the system's; set by test builds only.
+  std::string ca_file;
+};
 
-// Exit with a code, and restart.
-std::unique_ptr<Plugin> make_process_plugin();
+// Self-update: check, download, install and download_and_install against
+// the endpoint and minisign key of the application's updater settings.
+std::unique_ptr<Plugin> make_updater_plugin(UpdaterPluginOptions options);
+
+// Exit with a code, and restart. `restart` replaces the default restart
+// (Application::request_restart) when given.
+std::unique_ptr<Plugin> make_process_plugin(std::function<void(Application&)> restart = {});
 
 // Native message and folder/file open dialogs.
 std::unique_ptr<Plugin> make_dialog_plugin();
