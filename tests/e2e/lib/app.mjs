@@ -73,16 +73,21 @@ export class LaunchedApp {
 
 /** A program driven by WebKitWebDriver: scripts run inside its page. */
 export class DrivenApp {
-  /** `env`: extra environment of the program (e.g. XDG_CONFIG_HOME of a URL recorder). */
-  static async start(home, { env = {} } = {}) {
-    const app = new DrivenApp(home, env);
+  /**
+   * `env`: extra environment of the program (e.g. XDG_CONFIG_HOME of a URL
+   * recorder); `binary`: another program file than the one under test (a
+   * copy of the update test build).
+   */
+  static async start(home, { env = {}, binary } = {}) {
+    const app = new DrivenApp(home, env, binary);
     await app.#start();
     return app;
   }
 
-  constructor(home, env = {}) {
+  constructor(home, env = {}, binary = undefined) {
     this.home = home;
     this.env = env;
+    this.binary = binary;
   }
 
   async #start() {
@@ -106,7 +111,7 @@ export class DrivenApp {
     const session = await this.#request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: appBinary(), args: ['--automation'] },
+          'webkitgtk:browserOptions': { binary: this.binary ?? appBinary(), args: ['--automation'] },
         },
       },
     });

@@ -33,8 +33,8 @@ export class TestContext {
   }
 
   /** Starts the program through WebKitWebDriver (scripts run in its page). */
-  async launchDriven(home = this.dataHome(), { env } = {}) {
-    const app = await DrivenApp.start(home, { env });
+  async launchDriven(home = this.dataHome(), { env, binary } = {}) {
+    const app = await DrivenApp.start(home, { env, binary });
     this.cleanups.push(() => app.stop());
     return app;
   }

@@ -6,6 +6,7 @@ import { selectionStore, type DateRange } from '../stores/selection';
 import { themeStore } from '../stores/theme';
 import { StoreSwitcher } from './StoreSwitcher';
 import { ThemeToggle } from './ThemeToggle';
+import { HeaderVersionPill } from './VersionPill';
 import { TitleBarDragArea } from './TitleBarDragArea';
 import { WindowControls } from './WindowControls';
 
@@ -62,7 +63,7 @@ export function AppHeader({ onStartTour, onConnectStore }: Props) {
         <Tooltip title="告警通知（待同步接入）">
           <Button type="text" aria-label="告警通知" icon={<Bell size={18} />} />
         </Tooltip>
-        {/* The update check's version pill takes its place here. */}
+        <HeaderVersionPill />
         <ThemeToggle />
         <Tooltip title="设置">
           <Button
