@@ -90,7 +90,8 @@ export function ContextMenu<T>({ state, onClose, buildItems, onSelect }: Props<T
       }}
       popupRender={(node) => <div ref={menuRef}>{node}</div>}
     >
-      <span style={{ position: 'fixed', left: state.x, top: state.y, width: 0, height: 0 }} />
+      {/* One pixel, not zero: the pop-up aligns only to an anchor that has a size. */}
+      <span style={{ position: 'fixed', left: state.x, top: state.y, width: 1, height: 1, pointerEvents: 'none' }} />
     </Dropdown>
   );
 }
