@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "commands/dispatch.h"
-#include "core/setup.h"
+#include "state/setup.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "core/setup.h"
+#include "state/setup.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // Advertising: search terms, bid suggestions and change plans.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/ads.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

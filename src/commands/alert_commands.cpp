@@ -1,7 +1,7 @@
 // Monitor alerts and the cases that handle them.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/alerts.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

@@ -1,8 +1,10 @@
-// Reading a command's arguments from its JSON object, with the rejection
-// texts the pages receive when an argument is missing or mistyped.
+// Reading a command's arguments from its JSON object. The value and record
+// readers with their texts live in core/record.h; this file adds what is
+// about calls: the payload, the keys of one call and the rejection text.
 //
-// Readers throw ArgError; the dispatcher catches it before the command body
-// has run and answers "invalid args `key` for command `name`: reason".
+// Readers throw record::ArgError; the dispatcher catches it before the
+// command body has run and answers "invalid args `key` for command `name`:
+// reason".
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/record.h"
 
 namespace velstrand {
 class AppState;
@@ -28,54 +31,6 @@ struct RawBytes {
   std::string bytes;
 };
 using Payload = std::variant<Json, RawBytes>;
-
-class ArgError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The JSON reader's description of a value, as in "invalid type: integer
-// `5`, expected a string".
-std::string describe_unexpected(const Json& value);
-[[noreturn]] void throw_invalid_type(const Json& value, std::string_view expected);
-
-// Plain value readers shared by arguments and record members.
-std::string read_text(const Json& v);
-std::optional<std::string> read_opt_text(const Json& v);
-bool read_flag(const Json& v);
-double read_number(const Json& v);
-int64_t read_integer(const Json& v);
-std::vector<std::string> read_text_list(const Json& v);
-
-// Members of a record argument: an object by camelCase name, or an array
-// holding the members in the record's declared order.
-class RecordReader {
- public:
-  RecordReader(const Json& value, std::string_view record_name,
-               std::initializer_list<std::string_view> fields);
-
-  bool has(std::string_view field) const;  // present and not null
-  std::string text(std::string_view field) const;
-  std::optional<std::string> opt_text(std::string_view field) const;
-  double number(std::string_view field) const;
-  std::optional<double> opt_number(std::string_view field) const;
-  int64_t integer(std::string_view field) const;
-  std::optional<int64_t> opt_integer(std::string_view field) const;
-  // 0 when absent; a present null is still a type error.
-  double number_or_zero(std::string_view field) const;
-  int64_t integer_or_zero(std::string_view field) const;
-  bool flag(std::string_view field) const;
-  std::optional<bool> opt_flag(std::string_view field) const;
-  std::optional<std::vector<std::string>> opt_text_list(std::string_view field) const;
-  // The raw member (any JSON), or nullptr when absent.
-  const Json* raw(std::string_view field) const;
-
- private:
-  const Json* find(std::string_view field) const;
-  const Json& require(std::string_view field) const;
-  const Json& value_;
-  std::vector<std::string_view> fields_;
-};
 
 // The arguments of one call. Records read by Call::record provide
 //   static T read(const Json& value);
@@ -116,7 +71,7 @@ class Call {
   auto guard(std::string_view key, F f) const -> decltype(f()) {
     try {
       return f();
-    } catch (const ArgError& e) {
+    } catch (const record::ArgError& e) {
       fail(key, e.what());
     }
   }

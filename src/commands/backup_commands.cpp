@@ -1,7 +1,7 @@
 // Backups, restore, the backup folder setting and CSV export.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/backup.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

@@ -1,7 +1,7 @@
 // Reimbursement claims and their status changes.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/claims.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

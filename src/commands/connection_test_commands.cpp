@@ -1,8 +1,8 @@
 // Connection tests of provider settings and stored models. Both wait on a
 // provider, so they run on the worker pool.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/provider/connection_test.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

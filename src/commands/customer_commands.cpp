@@ -1,7 +1,7 @@
 // Reviews and buyer messages of the customer-service page.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/customer.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

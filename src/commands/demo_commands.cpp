@@ -1,7 +1,7 @@
 // Demo data: detect, seed and clear.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/demo.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

@@ -1,7 +1,7 @@
 // Inventory and replenishment plans.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/inventory.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

@@ -1,14 +1,14 @@
 // Listing generation, the compliance check and listing drafts.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/listing/compliance.h"
 #include "services/listing/drafts.h"
 #include "services/listing/generation.h"
+#include "state/app_state.h"
 
 namespace velstrand::services::listing {
 
 ListingDraftInput ListingDraftInput::read(const Json& value) {
-  commands::RecordReader r(
+  record::RecordReader r(
       value, "ListingDraftInput",
       {"id", "storeId", "productName", "targetLocale", "competitorAsins", "sellingPoints",
        "targetKeywords", "genTitle", "genBullets", "genSearchTerms", "genDescription"});
@@ -28,8 +28,8 @@ ListingDraftInput ListingDraftInput::read(const Json& value) {
 }
 
 ComplianceInput ComplianceInput::read(const Json& value) {
-  commands::RecordReader r(value, "ComplianceInput",
-                           {"title", "bullets", "searchTerms", "targetKeywords", "targetLocale"});
+  record::RecordReader r(value, "ComplianceInput",
+                         {"title", "bullets", "searchTerms", "targetKeywords", "targetLocale"});
   ComplianceInput in;
   in.title = r.text("title");
   in.bullets = r.opt_text_list("bullets").value_or(std::vector<std::string>{});

@@ -1,7 +1,7 @@
 // Products of the stores.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/product.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

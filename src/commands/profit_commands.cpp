@@ -1,7 +1,7 @@
 // Product costs, the profit formula and the dashboard.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/profit.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

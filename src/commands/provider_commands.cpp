@@ -1,13 +1,13 @@
 // Model provider accounts and the AI models under them.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/provider/provider.h"
+#include "state/app_state.h"
 
 namespace velstrand::services::provider {
 
 ProviderAccountInput ProviderAccountInput::read(const Json& value) {
-  commands::RecordReader r(value, "ProviderAccountInput",
-                           {"id", "name", "endpoint", "protocol", "extra", "apiKey"});
+  record::RecordReader r(value, "ProviderAccountInput",
+                         {"id", "name", "endpoint", "protocol", "extra", "apiKey"});
   ProviderAccountInput in;
   in.id = r.opt_text("id");
   in.name = r.text("name");
@@ -19,8 +19,8 @@ ProviderAccountInput ProviderAccountInput::read(const Json& value) {
 }
 
 AiModelInput AiModelInput::read(const Json& value) {
-  commands::RecordReader r(value, "AiModelInput",
-                           {"id", "accountId", "kind", "model", "displayName", "params", "extra"});
+  record::RecordReader r(value, "AiModelInput",
+                         {"id", "accountId", "kind", "model", "displayName", "params", "extra"});
   AiModelInput in;
   in.id = r.opt_text("id");
   in.accountId = r.text("accountId");

@@ -1,8 +1,8 @@
 // Keyword research and product candidates; no page calls these, only a
 // direct caller.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/research.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

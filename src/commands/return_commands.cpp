@@ -1,7 +1,7 @@
 // Return records and per-SKU return statistics.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/returns.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

@@ -1,7 +1,7 @@
 // Settings, roles and system information.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/settings.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

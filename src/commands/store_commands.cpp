@@ -1,7 +1,7 @@
 // Stores, store groups, marketplaces and seller authorisation.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/store.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

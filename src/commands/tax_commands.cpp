@@ -1,7 +1,7 @@
 // VAT records and the VAT summary.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/tax.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

@@ -1,7 +1,7 @@
 // Access tokens for AI assistants.
 #include "commands/modules.h"
-#include "core/app_state.h"
 #include "services/tokens.h"
+#include "state/app_state.h"
 
 namespace velstrand::commands {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "crypto/vault.h"
+#include "core/random.h"
 
 namespace velstrand::text {
 
@@ -164,7 +164,7 @@ std::string lossy_utf8(std::string_view s) {
 }
 
 std::string new_uuid() {
-  auto b = crypto::random_bytes(16);
+  auto b = random_bytes(16);
   b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

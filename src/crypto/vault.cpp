@@ -71,16 +71,6 @@ bool write_key_file(const std::filesystem::path& path, const std::vector<uint8_t
 
 SecretVault::~SecretVault() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
-std::vector<uint8_t> random_bytes(size_t count) {
-  std::vector<uint8_t> out(count);
-  if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) {
-    // Without a secure random source no secret can be protected.
-    std::fputs("secure random source failed\n", stderr);
-    std::abort();
-  }
-  return out;
-}
-
 std::array<uint8_t, 32> sha256(std::string_view data) {
   std::array<uint8_t, 32> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/random.h"
 
 namespace velstrand::crypto {
 
@@ -45,7 +46,6 @@ Result<std::string> encrypt_secret(const SecretVault& vault, std::string_view se
 Result<std::string> decrypt_secret(const SecretVault& vault, std::string_view stored);
 
 // Helpers shared with other stores (tokens, backups).
-std::vector<uint8_t> random_bytes(size_t count);
 std::string sha256_hex(std::string_view data);
 std::array<uint8_t, 32> sha256(std::string_view data);
 

@@ -2,14 +2,14 @@
 
 #include <charconv>
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 
 namespace velstrand::services::ads {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 
 namespace velstrand::services::alerts {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "core/setup.h"
 #include "core/text.h"
 #include "crypto/base64.h"
 #include "crypto/vault.h"
 #include "services/settings.h"
+#include "state/setup.h"
 
 namespace velstrand::services::backup {
 
@@ -293,8 +293,8 @@ Result<std::vector<BackupInfo>> list_backups(AppState& state) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return AppError::io(os_error(errno));
     const std::string file_name = p.filename().native();
-    out.push_back(BackupInfo{text::is_valid_utf8(file_name) ? file_name : std::string(), path_text(p),
-                             static_cast<uint64_t>(st.st_size),
+    out.push_back(BackupInfo{text::is_valid_utf8(file_name) ? file_name : std::string(),
+                             path_text(p), static_cast<uint64_t>(st.st_size),
                              local_time_text(st.st_mtime, "%Y-%m-%d %H:%M:%S")});
   }
   if (ec) return AppError::io(ec.message());

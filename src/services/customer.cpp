@@ -1,6 +1,6 @@
 #include "services/customer.h"
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 #include "services/settings.h"
@@ -83,7 +83,7 @@ void to_json(Json& j, const CustomerStats& s) {
 }
 
 ReviewAlertInput ReviewAlertInput::read(const Json& v) {
-  commands::RecordReader r(
+  record::RecordReader r(
       v, "ReviewAlertInput",
       {"storeId", "asin", "sku", "rating", "title", "body", "reviewer", "reviewDate"});
   ReviewAlertInput in;
@@ -99,8 +99,8 @@ ReviewAlertInput ReviewAlertInput::read(const Json& v) {
 }
 
 BuyerMessageInput BuyerMessageInput::read(const Json& v) {
-  commands::RecordReader r(v, "BuyerMessageInput",
-                           {"id", "storeId", "orderId", "buyer", "subject", "body", "receivedAt"});
+  record::RecordReader r(v, "BuyerMessageInput",
+                         {"id", "storeId", "orderId", "buyer", "subject", "body", "receivedAt"});
   BuyerMessageInput in;
   in.id = r.opt_text("id");
   in.storeId = r.text("storeId");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/ads.h"
 #include "services/alerts.h"
@@ -146,12 +146,12 @@ Result<std::vector<std::string>> recorded_store_ids(AppState& state) {
     return AppError::json(e.what());
   }
   if (!doc.is_array()) {
-    return AppError::json("invalid type: " + commands::describe_unexpected(doc) +
+    return AppError::json("invalid type: " + record::describe_unexpected(doc) +
                           ", expected a sequence");
   }
   for (const auto& item : doc) {
     if (!item.is_string()) {
-      return AppError::json("invalid type: " + commands::describe_unexpected(item) +
+      return AppError::json("invalid type: " + record::describe_unexpected(item) +
                             ", expected a string");
     }
     ids.push_back(item.get<std::string>());

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/app_state.h"
 #include "core/error.h"
 #include "core/json.h"
+#include "state/app_state.h"
 
 namespace velstrand::services::demo {
 

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 
 namespace velstrand::services::inventory {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "services/product.h"
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 
 namespace velstrand::services::product {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 
@@ -92,7 +92,7 @@ ProductInput ProductInput::read(const Json& v) {
   in.acos = r.opt_number("acos");
   in.unitProfit = r.opt_number("unitProfit");
   // Absent means false; an explicit null is a type error.
-  if (const Json* buy_box = r.raw("buyBox")) in.buyBox = commands::read_flag(*buy_box);
+  if (const Json* buy_box = r.raw("buyBox")) in.buyBox = record::read_flag(*buy_box);
   in.listingHealth = r.opt_text("listingHealth");
   return in;
 }

@@ -4,15 +4,15 @@
 #include <limits>
 #include <set>
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/cost_csv.h"
 #include "services/store.h"
 
 namespace velstrand::services::profit {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 
@@ -27,7 +27,7 @@ Result<std::vector<std::string>> text_list_member(const Json& object, const char
   auto it = object.find(key);
   if (it == object.end()) return out;
   auto invalid = [&](const Json& v, const char* expected) {
-    return AppError::json("invalid type: " + commands::describe_unexpected(v) + ", expected " +
+    return AppError::json("invalid type: " + record::describe_unexpected(v) + ", expected " +
                           expected + " (member \"" + key + "\")");
   };
   if (!it->is_array()) return invalid(*it, "a sequence");
@@ -121,7 +121,7 @@ Result<FormulaDefinition> parse_formula_definition(std::string_view text) {
     return AppError::json(e.what());
   }
   if (!doc.is_object()) {
-    return AppError::json("invalid type: " + commands::describe_unexpected(doc) +
+    return AppError::json("invalid type: " + record::describe_unexpected(doc) +
                           ", expected struct FormulaDefinition");
   }
   FormulaDefinition def;
@@ -135,9 +135,9 @@ ProfitInput ProfitInput::read(const Json& v) {
   ProfitInput in;
   in.revenue = r.number("revenue");
   if (const Json* components = r.raw("components")) {
-    if (!components->is_object()) commands::throw_invalid_type(*components, "a map");
+    if (!components->is_object()) record::throw_invalid_type(*components, "a map");
     for (const auto& [name, amount] : components->items()) {
-      in.components[name] = commands::read_number(amount);
+      in.components[name] = record::read_number(amount);
     }
   }
   return in;

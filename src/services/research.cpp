@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 
@@ -108,9 +108,9 @@ void to_json(Json& j, const RankedCandidate& c) {
 }
 
 KeywordInput KeywordInput::read(const Json& v) {
-  commands::RecordReader r(v, "KeywordInput",
-                           {"storeId", "keyword", "marketplace", "searchVolume", "competition",
-                            "relevance", "cpc", "source"});
+  record::RecordReader r(v, "KeywordInput",
+                         {"storeId", "keyword", "marketplace", "searchVolume", "competition",
+                          "relevance", "cpc", "source"});
   KeywordInput in;
   in.storeId = r.text("storeId");
   in.keyword = r.text("keyword");
@@ -124,7 +124,7 @@ KeywordInput KeywordInput::read(const Json& v) {
 }
 
 ProductCandidateInput ProductCandidateInput::read(const Json& v) {
-  commands::RecordReader r(
+  record::RecordReader r(
       v, "ProductCandidateInput",
       {"id", "storeId", "title", "asin", "category", "marketplace", "price", "estMonthlySales",
        "competitionCount", "reviewAvg", "reviewCount", "estMargin", "source", "note"});

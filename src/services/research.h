@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_state.h"
 #include "core/error.h"
 #include "core/json.h"
+#include "state/app_state.h"
 
 namespace velstrand::services::research {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <map>
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 
 namespace velstrand::services::returns {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 

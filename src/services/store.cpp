@@ -1,13 +1,13 @@
 #include "services/store.h"
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "crypto/vault.h"
 
 namespace velstrand::services::store {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "services/tax.h"
 
-#include "commands/args.h"
+#include "core/record.h"
 #include "core/text.h"
 #include "services/list_query.h"
 
 namespace velstrand::services::tax {
 
-using commands::RecordReader;
 using database::Row;
+using record::RecordReader;
 
 namespace {
 
@@ -63,7 +63,7 @@ TaxRecordInput TaxRecordInput::read(const Json& v) {
   in.taxRate = r.number_or_zero("taxRate");
   in.grossSales = r.number_or_zero("grossSales");
   in.currency = r.opt_text("currency");
-  if (const Json* m = r.raw("facilitated")) in.facilitated = commands::read_flag(*m);
+  if (const Json* m = r.raw("facilitated")) in.facilitated = record::read_flag(*m);
   in.period = r.opt_text("period");
   in.dueDate = r.opt_text("dueDate");
   return in;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/random.h"
 #include "core/text.h"
 #include "crypto/vault.h"
 
@@ -93,7 +94,7 @@ Result<IssuedToken> issue_token(AppState& state, std::string_view name,
     if (!is_known_capability(key)) return AppError::invalid_input("未知能力: " + key);
   }
 
-  std::string token = hex(crypto::random_bytes(kTokenBytes));
+  std::string token = hex(random_bytes(kTokenBytes));
   std::string hash = crypto::sha256_hex(token);
   std::string id = text::new_uuid();
   const std::string caps_json = Json(capabilities).dump();

@@ -1,6 +1,9 @@
 // AppState: the one managed state of the program. It owns the vault and the
 // single SQLite connection behind one mutex; lock_connection is the only way
 // to the connection. The mutex is not re-entrant.
+//
+// src/state sits above the database and the vault (which it owns) and below
+// the services and commands that receive it.
 #pragma once
 
 #include <exception>

@@ -1,4 +1,4 @@
-#include "core/setup.h"
+#include "state/setup.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

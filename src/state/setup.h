@@ -1,13 +1,14 @@
 // Start-up set-up: the data folder, a staged restore, app.db at the current
-// schema, the vault, the managed state and, last, the tray.
+// schema, the vault, the managed state and, last, the tray. Lives in
+// src/state with the state it builds, above the database and the vault.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "core/app_state.h"
 #include "core/error.h"
+#include "state/app_state.h"
 
 namespace velstrand {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/setup.h"
 #include "crypto/base64.h"
 #include "crypto/vault.h"
+#include "state/setup.h"
 #include "support/test_support.h"
 
 namespace velstrand::testing {

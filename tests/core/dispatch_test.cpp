@@ -21,7 +21,7 @@ struct SampleInput {
   bool active;
 
   static SampleInput read(const Json& v) {
-    RecordReader r(v, "SampleInput", {"name", "note", "price", "count", "active"});
+    record::RecordReader r(v, "SampleInput", {"name", "note", "price", "count", "active"});
     return {r.text("name"), r.opt_text("note"), r.number("price"), r.opt_integer("count"),
             r.flag("active")};
   }

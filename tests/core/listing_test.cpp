@@ -5,7 +5,7 @@
 #include <chrono>
 #include <future>
 
-#include "core/app_state.h"
+#include "state/app_state.h"
 #include "support/provider_server.h"
 #include "support/test_support.h"
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <optional>
 
-#include "core/app_state.h"
 #include "crypto/vault.h"
+#include "state/app_state.h"
 #include "support/provider_server.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "core/app_state.h"
+#include "state/app_state.h"
 #include "support/test_support.h"
 
 namespace velstrand {

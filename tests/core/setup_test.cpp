@@ -1,6 +1,6 @@
 // Start-up set-up on a real data folder: first start, restarts, staged
 // restores and refused versions.
-#include "core/setup.h"
+#include "state/setup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "core/setup.h"
+#include "state/setup.h"
 
 namespace {
 

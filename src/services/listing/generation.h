@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/app_state.h"
 #include "core/error.h"
 #include "services/listing/drafts.h"
+#include "state/app_state.h"
 
 namespace velstrand::services::listing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app_state.h"
 #include "core/error.h"
+#include "state/app_state.h"
 
 namespace velstrand::services::provider {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_state.h"
 #include "core/error.h"
 #include "core/json.h"
 #include "services/provider/llm.h"
+#include "state/app_state.h"
 
 namespace velstrand::services::provider {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/setup.h"
+#include "state/setup.h"
 
 namespace velstrand::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "core/app_state.h"
 #include "core/json.h"
 #include "database/connection.h"
+#include "state/app_state.h"
 
 namespace velstrand::testing {
 
