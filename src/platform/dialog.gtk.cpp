@@ -23,8 +23,10 @@ class DialogPlugin final : public Plugin {
  public:
   std::string_view id() const override { return "dialog"; }
 
-  bool handle(Application&, Invocation& inv) override {
-    GtkWindow* parent = GTK_WINDOW(inv.window.native_handle());
+  bool handle(Application& app, Invocation& inv) override {
+    // Dialogs belong to the window "main" whichever page asked.
+    Window* main = app.window("main");
+    GtkWindow* parent = GTK_WINDOW((main ? *main : inv.window).native_handle());
     if (inv.command == "open") {
       auto opts_it = inv.args.find("options");
       const Json opts =
@@ -51,8 +53,10 @@ class DialogPlugin final : public Plugin {
         GTK_RESPONSE_CANCEL, "选择", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+    // A default folder that no longer exists would leave the chooser on an
+    // error; GTK's own starting place is the better choice then.
     std::string start = string_member(opts, "defaultPath");
-    if (!start.empty())
+    if (!start.empty() && g_file_test(start.c_str(), G_FILE_TEST_IS_DIR))
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
     auto* held = new Responder(std::move(responder));
     g_object_set_data_full(G_OBJECT(dialog), "vl-multiple", GINT_TO_POINTER(multiple), nullptr);

@@ -18,6 +18,9 @@ const INSTALL = `
   if (!h) return 'no channel';
   if (!window.__vlCalls) {
     window.__vlCalls = [];
+    // Keeps the handler's script object alive: once collected, WebKit hands
+    // out a fresh one without the wrapper below.
+    window.__vlHandler = h;
     const post = h.postMessage.bind(h);
     const recorded = (message) => {
       window.__vlCalls.push(String(message));

@@ -156,3 +156,37 @@ export async function breakTable(home, table) {
   await sql(home, `ALTER TABLE ${table} RENAME TO ${table}__broken;`);
   return () => sql(home, `ALTER TABLE ${table}__broken RENAME TO ${table};`);
 }
+
+/** Centre of the program's icon in a trayer panel started by the test (the panel holds nothing else). */
+export async function trayIconCentre() {
+  const panel = await waitFor(
+    async () => Number((await sh('xdotool', ['search', '--onlyvisible', '--class', 'trayer'], { allowFail: true })).split('\n')[0]),
+    { what: 'the tray host' },
+  );
+  const g = await waitFor(
+    async () => {
+      const out = await sh('xdotool', ['getwindowgeometry', '--shell', String(panel)], { allowFail: true });
+      const geo = Object.fromEntries(out.split('\n').map((l) => l.split('=')));
+      return +geo.WIDTH >= 16 ? { x: +geo.X, y: +geo.Y, width: +geo.WIDTH, height: +geo.HEIGHT } : null;
+    },
+    { what: 'the icon in the tray' },
+  );
+  return { x: g.x + Math.floor(g.width / 2), y: g.y + Math.floor(g.height / 2) };
+}
+
+/** Starts a tray host for the test; start it before the program. */
+export const startTray = (t) =>
+  t.helper('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '24',
+    '--SetDockType', 'true', '--expand', 'false', '--transparent', 'false']);
+
+/** The tray menu's "退出" (the second item), as a user picks it; waits until the program is gone. */
+export async function quitFromTray(app) {
+  const icon = await trayIconCentre();
+  await sh('xdotool', ['mousemove', String(icon.x), String(icon.y), 'click', '3']);
+  await sleep(500);
+  await sh('xdotool', ['key', 'Down', 'Down', 'Return']);
+  // Gone, or a zombie its driver has not reaped yet.
+  await waitFor(async () => !/^[^Z]/.test(await sh('ps', ['-o', 'stat=', '-p', String(app.pid)], { allowFail: true })), {
+    what: 'the program to exit',
+  });
+}

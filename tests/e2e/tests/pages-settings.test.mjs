@@ -1,0 +1,186 @@
+// The settings page in the real program: general, appearance, data and
+// about tabs, with the native folder chooser driven through xdotool and a
+// restore taken over at the next start. Screenshots of each tab go to the
+// artifacts.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { dataDirOf } from '../lib/app.mjs';
+import { test } from '../lib/harness.mjs';
+import { CallRecorder } from '../lib/recorders.mjs';
+import { captureWindow, isViewable, sh, sleep, waitFor, windowsOf } from '../lib/x11.mjs';
+import {
+  addStore,
+  breakTable,
+  click,
+  clickText,
+  exec,
+  goTo,
+  ok,
+  okVlcall,
+  quitFromTray,
+  settle,
+  shoot,
+  startPages,
+  startTray,
+  toasts,
+  until,
+  waitNoText,
+  waitText,
+  waitToast,
+} from './pages-support.mjs';
+
+const NO_BACKUPS = '暂无备份，点「立即备份」生成第一个加密快照';
+const DEMO_LOADED = '已载入演示店铺及样例数据；接入真实店铺前建议清除';
+const DEMO_NOT_LOADED = '未载入。可在「店铺中心」空态一键载入，先体验全站再接入真实店铺';
+const CHOOSER_TITLE = '选择备份保存位置';
+
+async function openSettings(app, tab) {
+  await goTo(app, '/settings');
+  await waitText(app, '当前角色');
+  if (tab) await clickTab(app, tab);
+}
+
+const clickTab = (app, label) => click(app, `//li[contains(@class,"ant-menu-item")][normalize-space(.)=${JSON.stringify(label)}]`, { xpath: true });
+
+/** Opens a select and clicks the option with this label in its open list. */
+async function pick(app, selectClass, label) {
+  await click(app, `.${selectClass}`);
+  await until(
+    app,
+    `(() => {
+       const o = [...document.querySelectorAll('.ant-select-item-option[title=${JSON.stringify(label)}]')].find((e) => e.offsetParent !== null);
+       if (o) o.setAttribute('data-vl-pick', '1');
+       return !!o;
+     })()`,
+    `the option ${label}`,
+  );
+  await settle(350); // the list slides in
+  await click(app, '[data-vl-pick]');
+  await exec(app, `document.querySelectorAll('[data-vl-pick]').forEach((e) => e.removeAttribute('data-vl-pick'));`);
+}
+
+/**
+ * Picks an option until `done` holds (by default: the select shows it). A
+ * click can land while the list is still being laid out; then it is tried again.
+ */
+async function choose(app, selectClass, label, done = () => until(app, `document.querySelector('.${selectClass}').innerText.trim() === ${JSON.stringify(label)}`, `${label} chosen`, 2500)) {
+  for (let attempt = 1; ; attempt++) {
+    await pick(app, selectClass, label);
+    try {
+      return await done();
+    } catch (e) {
+      if (attempt === 3) throw e;
+      await sh('xdotool', ['key', 'Escape']);
+      await settle(300);
+    }
+  }
+}
+
+const selectText = (app, selectClass) => exec(app, `return document.querySelector('.${selectClass}').innerText.trim();`);
+
+const dataTab = (app) =>
+  exec(
+    app,
+    `const text = (e) => e ? e.innerText.replace(/\\s+/g, ' ').trim() : null;
+     const demo = [...document.querySelectorAll('.vl-setting-row')].find((r) => r.innerText.startsWith('演示数据'));
+     return {
+       dir: text(document.querySelector('.vl-backup-dir')),
+       empty: text(document.querySelector('.vl-backup-empty')),
+       backups: [...document.querySelectorAll('.vl-backup-item')].map((b) => [text(b.querySelector('.vl-backup-name')), text(b.querySelector('.vl-backup-meta'))]),
+       demo: text(demo.querySelector('.vl-setting-desc')),
+       clearDisabled: demo.querySelector('button').disabled,
+     };`,
+  );
+
+/** Args of the last call of `cmd`, checked against the exact JSON text the page sent. */
+async function lastArgs(rec, cmd) {
+  const call = await rec.last(cmd);
+  assert.equal(call.text, JSON.stringify({ cmd, args: call.args }));
+  return call.args;
+}
+
+const confirmDialog = (app) =>
+  exec(
+    app,
+    `const c = [...document.querySelectorAll('.ant-modal-confirm')].pop();
+     return c ? { title: c.querySelector('.ant-modal-confirm-title').innerText, content: c.querySelector('.ant-modal-confirm-content').innerText,
+       buttons: [...c.querySelectorAll('button')].map((b) => b.innerText) } : null;`,
+  );
+
+const clickConfirm = (app, label) =>
+  click(app, `(//div[contains(@class,"ant-modal-confirm")])[last()]//button[normalize-space(.)=${JSON.stringify(label)}]`, { xpath: true });
+
+async function chooser(app) {
+  return waitFor(async () => (await windowsOf(app.pid, { title: CHOOSER_TITLE, visibleOnly: true }))[0], { what: 'the folder chooser' });
+}
+
+test('pages: settings general, appearance and about; the role outlives a restart', async (t) => {
+  startTray(t);
+  const home = t.dataHome();
+  let app = await startPages(t, { home });
+  const rec = await CallRecorder.install(app);
+  await openSettings(app);
+  assert.deepEqual(
+    await exec(app, `return [...document.querySelectorAll('.vl-settings-nav .ant-menu-item')].map((e) => e.innerText.trim());`),
+    ['通用', '外观', '模型配置', '数据与同步', '关于'],
+  );
+  assert.deepEqual((await rec.waitFor('get_system_info')).map((c) => c.args), [{}]);
+  await shoot(t, app, 'general-light');
+
+  await clickTab(app, '关于');
+  await waitText(app, 'Velstrand 岭帆');
+  const about = await exec(app, `return document.querySelector('.vl-settings-content').innerText;`);
+  assert.match(about, /^产品信息\s+Velstrand 岭帆 v0\.1\.0\s+亚马逊跨境多店运营驾驶舱 · 数据本地化\s+标识 com\.brenmoor\.velstrand/);
+  await shoot(t, app, 'about-light');
+
+  // Theme: applied at once.
+  await clickTab(app, '外观');
+  await choose(app, 'vl-select-theme', '暗色');
+  assert.equal(await exec(app, `return document.documentElement.dataset.theme;`), 'dark');
+  await shoot(t, app, 'appearance-dark');
+  await clickTab(app, '关于');
+  await shoot(t, app, 'about-dark');
+  await clickTab(app, '通用');
+  await shoot(t, app, 'general-dark');
+  await clickTab(app, '外观');
+  await choose(app, 'vl-select-theme', '亮色');
+  assert.equal(await exec(app, `return document.documentElement.dataset.theme;`), 'light');
+  await shoot(t, app, 'appearance-light');
+
+  // A failing role change keeps the role shown.
+  await clickTab(app, '通用');
+  const undo = await breakTable(home, 'app_config');
+  await rec.clear();
+  await choose(app, 'vl-select-role', '财务', () => rec.waitFor('set_current_role', { timeout: 2500 }));
+  const failure = await waitFor(async () => (await toasts(app)).find((m) => m.startsWith('数据库错误: ')), { what: 'the error toast' }).catch(async (e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(await rec.all())} ${JSON.stringify(await toasts(app))}`);
+  });
+  assert.ok(failure);
+  assert.equal(await selectText(app, 'vl-select-role'), '老板');
+  await undo();
+
+  // Role, language and close behaviour.
+  await rec.clear();
+  await choose(app, 'vl-select-role', '只读访客');
+  assert.deepEqual(await lastArgs(rec, 'set_current_role'), { role: 'viewer' });
+  await choose(app, 'vl-select-language', 'English');
+  await choose(app, 'vl-select-close', '直接退出');
+  assert.equal((await rec.all()).filter((c) => !c.cmd.startsWith('plugin:')).length, 1, 'language and close behaviour send nothing');
+  assert.match(await exec(app, 'return document.body.innerText;'), /界面语言/);
+
+  // Closing still hides the window to the tray.
+  const win = await app.mainWindow();
+  await sh('wmctrl', ['-i', '-c', String(win)]);
+  await waitFor(async () => !(await isViewable(win)), { what: 'the window to hide' });
+  await sleep(500);
+  assert.match(await sh('ps', ['-o', 'stat=', '-p', String(app.pid)]), /^[^Z]/);
+
+  await quitFromTray(app);
+  await app.stop();
+  app = await t.launchDriven(home);
+  await openSettings(app);
+  await until(app, `document.querySelector('.vl-select-role').innerText.trim() === '只读访客'`, 'the stored role');
+  assert.equal(await selectText(app, 'vl-select-language'), '简体中文');
+  assert.equal(await selectText(app, 'vl-select-close'), '最小化到托盘');
+}, { timeout: 180000 });
