@@ -72,7 +72,7 @@ const pill = (app) =>
   app.execute(`const b = document.querySelector('.titlebar-version-btn, .update-badge');
     const e = document.querySelector('.version-pill-error');
     return b ? { cls: b.className, text: b.textContent, disabled: b.disabled, spin: !!b.querySelector('.update-badge-spin'),
-      pct: (b.querySelector('.version-pill-pct') || {}).textContent || null, error: e ? e.textContent : null } : null;`);
+      pct: (b.querySelector('.version-pill-pct') || {}).textContent || null, errorText: e ? e.textContent : null } : null;`);
 
 const waitPill = (app, predicate, what, timeout = 30000) =>
   waitFor(async () => {
@@ -263,6 +263,8 @@ test('a download without a length stays at 0 %; an unwritable folder fails the i
     assert.deepEqual(fs.readdirSync(folder).sort(), ['velstrand-mcp', 'velstrand-update-test']);
 
     // The settings dialog in dark, as found.
+    await waitFor(async () => (await modalTexts(app)).length === 0, { what: 'the dialogs to close' });
+    await sleep(600);
     await goTo(app, '/settings');
     await clickText(app, '关于');
     await clickText(app, '检查更新');
@@ -290,10 +292,10 @@ test('refused packages: nothing is written and the error stays under the pill', 
     for (const [i, [change, message]] of cases.entries()) {
       Object.assign(server.state, change);
       if (i > 0) await click(app, '.update-badge');
-      const p = await waitPill(app, (x) => x.error === message, `the error "${message}"`, 40000);
+      const p = await waitPill(app, (x) => x.errorText === message, `the error "${message}"`, 40000);
       assert.equal(p.cls, 'update-badge');
       assert.equal(p.disabled, false);
-      assert.equal(p.text, `v0.1.0v0.2.0${message}`);
+      assert.equal(p.text, 'v0.1.0v0.2.0');
       if (i === 0) {
         await hoverPill(app);
         await waitText(app, '发现新版本 v0.2.0，点击下载');
@@ -355,7 +357,8 @@ test('one download at a time: a click while checking, and the settings dialog be
       return m && /\d+\.\d KB \/ \d+\.\d KB/.test(m.text) ? m : null;
     }, { timeout: 20000, what: 'the sizes' });
     assert.equal(sizes.close, false);
-    assert.match(sizes.text, /\d+\.\d KB \/ 4\d\.\d KB/);
+    const total = `${(Math.floor((kit.pkg.length * 10) / 1024 + 0.5) / 10).toFixed(1)} KB`;
+    assert.match(sizes.text, new RegExp(`\\n\\d+%\\n\\d+\\.\\d KB / ${total.replace('.', '\\.')}\\n`));
     await settleShot(t, app, 'settings-dialog-downloading-light');
     const done = await waitModal(app, '下载完成，重启应用以完成更新', 30000);
     assert.match(done.text, /重启应用/);
