@@ -226,6 +226,10 @@ void Application::handle_message(WebView& webview, WebMessage message,
     responder.reject(admission.refusal);
     return;
   }
+  if (call.args_refusal) {
+    responder.reject(*call.args_refusal);
+    return;
+  }
   Invocation inv{call.cmd, {},      call.cmd, std::move(call.args), std::move(admission.scopes),
                  window,   webview, responder};
   bool handled = false;

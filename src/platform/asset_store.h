@@ -48,6 +48,16 @@ struct ServedAsset {
 // that order. Absent only when even the entry document is missing.
 std::optional<ServedAsset> serve_asset(const AssetStore& store, std::string_view request_path);
 
+// Sent with every file the page scheme serves. The pages run with every
+// command granted, so nothing they load may come from elsewhere: scripts,
+// styles, fonts, images and connections only from the program's own scheme.
+// Inline styles stay allowed because the component library writes them;
+// images may also be data: URLs (icons inlined by the page build).
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self'; connect-src 'self'; manifest-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 // ".svg" by extension; otherwise by the file's leading signature, and where
 // that gives nothing or plain text, by extension (unknown ones: text/html).
 std::string content_type_for(std::string_view path, std::string_view bytes);

@@ -2,18 +2,31 @@
 
 #include <atomic>
 
+#include "core/json_text.h"
 #include "platform/main_thread.h"
 
 namespace velstrand::platform {
 
 Result<IpcMessage> parse_ipc_message(std::string_view text) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return AppError::invalid_input("ipc: not a JSON object");
+  auto parsed = parse_json_text(text);
+  if (auto* refusal = std::get_if<JsonRefusal>(&parsed)) {
+    if (refusal->too_deep) return AppError::invalid_input("ipc: " + refusal->text);
+    return AppError::invalid_input("ipc: not a JSON object");
+  }
+  auto& [j, duplicate] = std::get<ParsedJson>(parsed);
+  if (!j.is_object()) return AppError::invalid_input("ipc: not a JSON object");
   auto cmd = j.find("cmd");
   if (cmd == j.end() || !cmd->is_string() || cmd->get<std::string>().empty()) {
     return AppError::invalid_input("ipc: missing command name");
   }
-  IpcMessage m{cmd->get<std::string>(), Json::object()};
+  IpcMessage m{cmd->get<std::string>(), Json::object(), std::nullopt};
+  if (duplicate) {
+    if (duplicate->path.empty() || duplicate->path.front() != "args") {
+      return AppError::invalid_input("ipc: member `" + duplicate->name + "` given twice");
+    }
+    duplicate->path.erase(duplicate->path.begin());
+    m.args_refusal = duplicate_args_text(m.cmd, *duplicate);
+  }
   if (auto args = j.find("args"); args != j.end() && !args->is_null()) {
     if (!args->is_object()) return AppError::invalid_input("ipc: args must be an object");
     m.args = std::move(*args);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ namespace velstrand::platform {
 struct IpcMessage {
   std::string cmd;
   Json args;  // always an object
+  // Set when a member inside the arguments was given twice: the call is
+  // refused with this text once it is admitted, before any command reads it.
+  std::optional<std::string> args_refusal;
 };
 
 // Parses the posted text; errors name what was wrong (never the content).
