@@ -234,7 +234,9 @@ TEST_F(ListingTest, UnusableRepliesFailWithTheReaderMessageAndStoreNothing) {
   const Case cases[] = {
       {"no json here", "line 1", "no json here"},
       {prose, "line 1", std::string(200, 'w') + "…"},
-      {"```json\n{\"bullets\":[]}\n```", "missing field `title`", "```json\n{\"bullets\":[]}\n```"},
+      {"```json\n{\"bullets\":[]}\n```", "missing field `title` at line 1 column 14",
+       "```json\n{\"bullets\":[]}\n```"},
+      {"{\n  \"bullets\": []\n}", "missing field `title` at line 3 column 1", "{\n  \"bullets\": []\n}"},
       {R"({"title":"a","searchTerms":"x","search_terms":"y"})", "duplicate field `search_terms`",
        R"({"title":"a","searchTerms":"x","search_terms":"y"})"},
       {R"({"title":"a"} and {})", "expected end of input", R"({"title":"a"} and {})"},
@@ -243,8 +245,9 @@ TEST_F(ListingTest, UnusableRepliesFailWithTheReaderMessageAndStoreNothing) {
        R"({"title":"a","bullets":null})"},
       {R"({"title":"a","bullets":"one"})", "invalid type: string \"one\", expected a sequence",
        R"({"title":"a","bullets":"one"})"},
-      {R"(["a",[],null,null,5])", "invalid length 5", R"(["a",[],null,null,5])"},
-      {"[]", "invalid length 0", "[]"},
+      {R"(["a",[],null,null,5])", "invalid length 5, expected fewer elements in array at line 1 column 20",
+       R"(["a",[],null,null,5])"},
+      {"[]", "invalid length 0, expected struct GenListing with 4 elements at line 1 column 2", "[]"},
   };
   for (const auto& c : cases) {
     server.set_chat_reply("listing", reply_text(c.reply));

@@ -1,5 +1,6 @@
 #include "services/listing/generation.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -27,6 +28,12 @@ constexpr std::string_view kFence = "```";
 class ReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A failure of the value as a whole, reported at the value's end.
+class EndError : public ReadError {
+ public:
+  using ReadError::ReadError;
 };
 
 std::string describe(const Json& v) {
@@ -97,22 +104,33 @@ GenListing read_object(const Json& obj) {
       out.description = read_opt_string(value);
     }
   }
-  if (!has_title) throw ReadError("missing field `title`");
+  if (!has_title) throw EndError("missing field `title`");
   return out;
 }
 
 GenListing read_array(const Json& arr) {
   if (arr.size() > 4) {
-    throw ReadError("invalid length " + std::to_string(arr.size()) +
+    throw EndError("invalid length " + std::to_string(arr.size()) +
                     ", expected fewer elements in array");
   }
-  if (arr.empty()) throw ReadError("invalid length 0, expected struct GenListing with 4 elements");
+  if (arr.empty()) throw EndError("invalid length 0, expected struct GenListing with 4 elements");
   GenListing out;
   out.title = read_string(arr[0]);
   if (arr.size() > 1) out.bullets = read_strings(arr[1]);
   if (arr.size() > 2) out.search_terms = read_opt_string(arr[2]);
   if (arr.size() > 3) out.description = read_opt_string(arr[3]);
   return out;
+}
+
+// The reader names where it stopped: for a failure of the whole value (a
+// missing member, a wrong length) that is the value's last character.
+std::string at_end_of(std::string_view text, std::string description) {
+  size_t last = text.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos) last = 0;
+  size_t line_start = text.rfind('\n', last);
+  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + last, '\n'));
+  size_t column = line_start == std::string_view::npos ? last + 1 : last - line_start;
+  return description + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
 // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
@@ -187,6 +205,8 @@ std::variant<GenListing, std::string> parse_gen_listing(std::string_view json_te
     if (value.is_object()) return read_object(value);
     if (value.is_array()) return read_array(value);
     wrong_type(value, "struct GenListing");
+  } catch (const EndError& e) {
+    return at_end_of(json_text, e.what());
   } catch (const ReadError& e) {
     return std::string(e.what());
   } catch (const Json::exception& e) {
