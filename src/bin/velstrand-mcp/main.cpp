@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,6 +85,8 @@ IoStatus check_server_owner(int fd, std::uint16_t port) {
 int main() {
   // A closed pipe or reset socket must end the bridge with status 1, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // A core dump would hold the access token.
+  prctl(PR_SET_DUMPABLE, 0);
 
   const char* port_value = std::getenv("VELSTRAND_MCP_PORT");
   const char* token_value = std::getenv("VELSTRAND_MCP_TOKEN");
