@@ -8,7 +8,7 @@ import path from 'node:path';
 import { dataDirOf } from '../lib/app.mjs';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder } from '../lib/recorders.mjs';
-import { captureWindow, isViewable, sh, sleep, waitFor, windowsOf } from '../lib/x11.mjs';
+import { captureWindow, isViewable, sh, sleep, waitFor } from '../lib/x11.mjs';
 import {
   addStore,
   breakTable,
@@ -105,15 +105,24 @@ const confirmDialog = (app) =>
     app,
     `const c = [...document.querySelectorAll('.ant-modal-confirm')].pop();
      return c ? { title: c.querySelector('.ant-modal-confirm-title').innerText, content: c.querySelector('.ant-modal-confirm-content').innerText,
-       buttons: [...c.querySelectorAll('button')].map((b) => b.innerText) } : null;`,
+       buttons: [...c.querySelectorAll('button')].map((b) => b.innerText.trim()) } : null;`,
   );
 
 const clickConfirm = (app, label) =>
   click(app, `(//div[contains(@class,"ant-modal-confirm")])[last()]//button[normalize-space(.)=${JSON.stringify(label)}]`, { xpath: true });
 
-async function chooser(app) {
-  return waitFor(async () => (await windowsOf(app.pid, { title: CHOOSER_TITLE, visibleOnly: true }))[0], { what: 'the folder chooser' });
+/** Visible windows of the program titled `title` (xdotool's name search is unreliable for CJK titles). */
+async function titledWindows(app, title) {
+  const ids = (await sh('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)], { allowFail: true })).split('\n').filter(Boolean);
+  const found = [];
+  for (const id of ids) {
+    const name = await sh('xprop', ['-id', id, '_NET_WM_NAME'], { allowFail: true });
+    if (name.endsWith(`= ${JSON.stringify(title)}`)) found.push(Number(id));
+  }
+  return found;
 }
+
+const chooser = (app) => waitFor(async () => (await titledWindows(app, CHOOSER_TITLE))[0], { what: 'the folder chooser' });
 
 test('pages: settings general, appearance and about; the role outlives a restart', async (t) => {
   startTray(t);
@@ -183,4 +192,124 @@ test('pages: settings general, appearance and about; the role outlives a restart
   await until(app, `document.querySelector('.vl-select-role').innerText.trim() === '只读访客'`, 'the stored role');
   assert.equal(await selectText(app, 'vl-select-language'), '简体中文');
   assert.equal(await selectText(app, 'vl-select-close'), '最小化到托盘');
+}, { timeout: 180000 });
+
+test('pages: settings data tab: backups, integrity, backup folder, restore at the next start, delete', async (t) => {
+  startTray(t);
+  const home = t.dataHome();
+  const dataDir = dataDirOf(home);
+  const defaultDir = path.join(dataDir, 'backups');
+  let app = await startPages(t, { home });
+  const rec = await CallRecorder.install(app);
+  await openSettings(app, '数据与同步');
+  await waitText(app, NO_BACKUPS);
+  await until(app, `document.querySelector('.vl-backup-dir').innerText === ${JSON.stringify(defaultDir)}`, 'the effective folder');
+  assert.deepEqual(await dataTab(app), { dir: defaultDir, empty: NO_BACKUPS, backups: [], demo: DEMO_NOT_LOADED, clearDisabled: true });
+  for (const cmd of ['list_backups', 'get_backup_dir', 'is_demo_seeded']) assert.deepEqual(await lastArgs(rec, cmd), {});
+  await shoot(t, app, 'data-empty-light');
+
+  // Back up now: no name, the backend picks it.
+  await clickText(app, '立即备份');
+  assert.deepEqual(await lastArgs(rec, 'backup_database'), {});
+  const [backup] = await waitFor(async () => {
+    const list = await ok(app, 'list_backups');
+    return list.length === 1 ? list : null;
+  }, { what: 'the backup file' });
+  assert.match(backup.name, /^velstrand_\d{8}_\d{6}\.vlbak$/);
+  assert.equal(backup.path, path.join(defaultDir, backup.name));
+  await waitToast(app, `已生成加密备份：${backup.path}`);
+  const size = backup.sizeBytes < 1048576 ? `${(Math.round(backup.sizeBytes / 102.4) / 10).toFixed(1)} KB` : null;
+  await until(app, `document.querySelectorAll('.vl-backup-item').length === 1`, 'the listed backup');
+  assert.deepEqual((await dataTab(app)).backups, [[backup.name, `${backup.modifiedAt} · ${size}`]]);
+
+  await clickText(app, '完整性检测');
+  assert.deepEqual(await lastArgs(rec, 'db_integrity_check'), {});
+  await waitToast(app, '数据库完整性正常');
+
+  // The native chooser: titled, over the main window, starting in the current folder.
+  const chosen = fs.mkdtempSync(path.join(home, 'chosen-'));
+  await rec.clear();
+  await clickText(app, '更改位置');
+  let dialog = await chooser(app);
+  assert.deepEqual(await lastArgs(rec, 'plugin:dialog|open'), {
+    options: { directory: true, multiple: false, title: CHOOSER_TITLE, defaultPath: defaultDir },
+  });
+  const transientFor = await sh('xprop', ['-id', String(dialog), 'WM_TRANSIENT_FOR']);
+  assert.match(transientFor, new RegExp(`window id # 0x${(await app.mainWindow()).toString(16)}$`), transientFor);
+  await settle(800);
+  await captureWindow('root', t.artifact('folder-chooser.png'));
+  await sh('xdotool', ['windowactivate', '--sync', String(dialog)]).catch(() => {});
+  await sh('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
+  await sleep(300);
+  await sh('xdotool', ['type', '--delay', '20', chosen]);
+  await sleep(300);
+  await sh('xdotool', ['key', 'Return']);
+  await waitToast(app, '备份位置已更新');
+  assert.deepEqual(await lastArgs(rec, 'set_backup_dir'), { dir: chosen });
+  await until(app, `document.querySelector('.vl-backup-dir').innerText === ${JSON.stringify(chosen)}`, 'the chosen folder');
+  await waitText(app, NO_BACKUPS);
+  assert.equal(await okVlcall(home, 'get_config', { key: 'backup_dir' }), chosen);
+
+  // Escape: nothing shown, nothing changed.
+  await waitFor(async () => (await toasts(app)).length === 0, { what: 'the toasts to go' });
+  await rec.clear();
+  await clickText(app, '更改位置');
+  dialog = await chooser(app);
+  assert.equal((await lastArgs(rec, 'plugin:dialog|open')).options.defaultPath, chosen);
+  await sh('xdotool', ['windowactivate', '--sync', String(dialog)]).catch(() => {});
+  await sh('xdotool', ['key', 'Escape']);
+  await waitFor(async () => (await titledWindows(app, CHOOSER_TITLE)).length === 0, { what: 'the chooser to close' });
+  await settle(800);
+  assert.deepEqual(await toasts(app), []);
+  assert.deepEqual(await rec.calls('set_backup_dir'), []);
+  assert.equal((await dataTab(app)).dir, chosen);
+  assert.equal(await exec(app, `return document.querySelector('.vl-setting-row button.ant-btn-loading') === null;`), true);
+
+  await clickText(app, '恢复默认');
+  await waitToast(app, '已恢复默认备份位置');
+  assert.deepEqual(await lastArgs(rec, 'reset_backup_dir'), {});
+  await until(app, `document.querySelectorAll('.vl-backup-item').length === 1`, 'the default folder listed again');
+  assert.equal((await dataTab(app)).dir, defaultDir);
+
+  // A store added after the backup stays until the restore takes over at the next start.
+  await addStore(app, '恢复后消失的店', 'ATVPDKIKX0DER');
+  await click(app, '.vl-backup-item button');
+  await until(app, `document.querySelector('.ant-modal-confirm')`, 'the restore confirmation');
+  await settle();
+  assert.deepEqual(await confirmDialog(app), {
+    title: '从备份恢复？',
+    content: `将用备份「${backup.name}」（${backup.modifiedAt}）覆盖当前数据。恢复在重启后生效，当前数据将被替换，请确认。`,
+    buttons: ['取消', '恢复并提示重启'],
+  });
+  await clickConfirm(app, '恢复并提示重启');
+  await waitText(app, '备份已通过完整性校验并暂存，请重启应用以完成恢复。');
+  assert.deepEqual(await lastArgs(rec, 'restore_database'), { backupPath: backup.path });
+  assert.equal((await confirmDialog(app)).title, '恢复已就绪');
+  await shoot(t, app, 'restore-ready');
+  await clickConfirm(app, '知道了');
+  await until(app, `!document.querySelector('.ant-modal-confirm')`, 'the dialog to close');
+  const staging = path.join(dataDir, 'restore-staging.db');
+  assert.equal(fs.existsSync(staging), true);
+  assert.equal((await ok(app, 'list_stores')).length, 1, 'the running program keeps the current data');
+
+  // Delete asks first.
+  await click(app, '.vl-backup-item button.ant-btn-dangerous');
+  await until(app, `document.querySelector('.ant-modal-confirm')`, 'the delete confirmation');
+  await settle();
+  assert.deepEqual(await confirmDialog(app), {
+    title: '删除该备份？',
+    content: `将永久删除备份「${backup.name}」（${backup.modifiedAt}），此操作不可撤销。`,
+    buttons: ['取消', '删除'],
+  });
+  await clickConfirm(app, '删除');
+  await waitToast(app, '备份已删除');
+  await until(app, `!document.querySelector('.ant-modal-confirm')`, 'the dialog to close');
+  assert.deepEqual(await lastArgs(rec, 'delete_backup'), { name: backup.name });
+  await waitText(app, NO_BACKUPS);
+
+  await quitFromTray(app);
+  await app.stop();
+  app = await t.launchDriven(home);
+  assert.deepEqual(await ok(app, 'list_stores'), []);
+  assert.equal(fs.existsSync(staging), false);
 }, { timeout: 180000 });
