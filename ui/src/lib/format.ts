@@ -10,10 +10,10 @@ export function formatMoney(value: number | null | undefined): string {
   return `${value < 0 ? '-' : ''}$${wholeUnits.format(Math.abs(value))}`;
 }
 
-/** 0.1234 → "12.3%". */
+/** 0.1234 → "12.3%"; halves away from zero (0.0805 → "8.1%", not toFixed's "8.0%"). */
 export function formatRate(value: number | null | undefined): string {
   if (value === null || value === undefined || Number.isNaN(value)) return DASH;
-  return `${(value * 100).toFixed(1)}%`;
+  return `${(roundHalfAwayFromZero(shiftDecimal(value, 2), 1) || 0).toFixed(1)}%`;
 }
 
 /** Store option label: displayName followed by the country code in full-width parentheses. */
@@ -74,4 +74,29 @@ export function formatPrice(value: number | null | undefined, currency: string |
   if (value === null || value === undefined || Number.isNaN(value)) return DASH;
   const rounded = roundHalfAwayFromZero(value, 2);
   return `${currencySign(currency)}${rounded < 0 ? '-' : ''}${upToCents.format(Math.abs(rounded))}`;
+}
+
+/**
+ * A whole amount after its sign with en-US grouping, halves away from zero;
+ * the minus follows the sign: 1234.5 → "$1,235", -12.5 → "$-13".
+ */
+export function formatAmount(value: number | null | undefined, sign = '$'): string {
+  if (value === null || value === undefined || Number.isNaN(value)) return DASH;
+  return `${sign}${wholeUnits.format(roundHalfAwayFromZero(value) || 0)}`;
+}
+
+/** A fraction as a whole percentage, halves up: 0.075 → "8%". */
+export function formatWholePercent(value: number): string {
+  return `${roundHalfUp(shiftDecimal(value, 2)) || 0}%`;
+}
+
+/** Days to the nearest whole day, halves up: 7.5 → "8 天"; absent → "—". */
+export function formatDays(value: number | null | undefined): string {
+  if (value === null || value === undefined || Number.isNaN(value)) return DASH;
+  return `${roundHalfUp(value) || 0} 天`;
+}
+
+/** Fixed decimals, halves away from zero: (1.005, 2) → "1.01" where toFixed gives "1.00". */
+export function formatFixed(value: number, digits: number): string {
+  return (roundHalfAwayFromZero(value, digits) || 0).toFixed(digits);
 }
