@@ -19,6 +19,7 @@ import {
   ok,
   okVlcall,
   quitFromTray,
+  reload,
   settle,
   shoot,
   startPages,
@@ -312,4 +313,63 @@ test('pages: settings data tab: backups, integrity, backup folder, restore at th
   app = await t.launchDriven(home);
   assert.deepEqual(await ok(app, 'list_stores'), []);
   assert.equal(fs.existsSync(staging), false);
+}, { timeout: 180000 });
+
+test('pages: settings data tab with demo data: clearing, the stores event, reload on tab entry', async (t) => {
+  const home = t.dataHome();
+  const app = await startPages(t, { home });
+  await ok(app, 'seed_demo_data');
+  await reload(app);
+  await openSettings(app);
+  await until(app, `document.querySelector('.vl-store-count')?.innerText === '3'`, 'the header switcher with the demo stores');
+  const rec = await CallRecorder.install(app);
+  await exec(app, `window.__storesChanged = 0; window.addEventListener('vl:stores-changed', () => window.__storesChanged++);`);
+  await clickTab(app, '数据与同步');
+  await waitText(app, DEMO_LOADED);
+  assert.equal((await dataTab(app)).clearDisabled, false);
+  await shoot(t, app, 'data-seeded-light');
+
+  // Leaving the tab and coming back asks for list, folder and flag again.
+  await clickTab(app, '关于');
+  await clickTab(app, '数据与同步');
+  for (const cmd of ['list_backups', 'get_backup_dir', 'is_demo_seeded']) assert.equal((await rec.waitFor(cmd, { count: 2 })).length, 2, cmd);
+
+  await clickText(app, '清除演示数据');
+  await until(app, `document.querySelector('.ant-modal-confirm')`, 'the confirmation');
+  await settle();
+  assert.deepEqual(await confirmDialog(app), {
+    title: '清除演示数据？',
+    content: '将删除全部演示店铺及其样例数据（不影响真实授权店铺）。',
+    buttons: ['取消', '清除'],
+  });
+  await clickConfirm(app, '清除');
+  await waitToast(app, '演示数据已清除');
+  assert.deepEqual(await lastArgs(rec, 'clear_demo_data'), {});
+  await until(app, `document.querySelector('.vl-store-count') === null`, 'the header switcher to empty');
+  const d = await dataTab(app);
+  assert.deepEqual([d.demo, d.clearDisabled], [DEMO_NOT_LOADED, true]);
+  assert.equal(await exec(app, 'return window.__storesChanged;'), 1);
+  await shoot(t, app, 'data-cleared-light');
+
+  // Dark screenshots of the seeded tabs.
+  await ok(app, 'seed_demo_data');
+  await clickTab(app, '外观');
+  await choose(app, 'vl-select-theme', '暗色');
+  await clickTab(app, '数据与同步');
+  await waitText(app, DEMO_LOADED);
+  await clickText(app, '立即备份');
+  await until(app, `document.querySelectorAll('.vl-backup-item').length === 1`, 'a backup');
+  await shoot(t, app, 'data-seeded-dark');
+
+  // A failing backup is reported and changes nothing: the configured folder is a file.
+  await waitFor(async () => (await toasts(app)).length === 0, { what: 'the toasts to go' });
+  const blocker = path.join(home, 'not-a-folder');
+  fs.writeFileSync(blocker, 'x');
+  await okVlcall(home, 'set_config', { key: 'backup_dir', value: blocker });
+  const denied = await app.invoke('backup_database');
+  assert.equal(denied.ok, false);
+  await clickText(app, '立即备份');
+  await waitToast(app, denied.error.message);
+  assert.equal((await dataTab(app)).backups.length, 1);
+  assert.equal(await exec(app, `return document.querySelector('.vl-setting-row button.ant-btn-loading') === null;`), true);
 }, { timeout: 180000 });
