@@ -11,6 +11,6 @@ build_dir=$1
 command -v socat >/dev/null 2>&1 || { echo "socat is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 
 cmake --build "$build_dir" --target velstrand-mcp velstrand-mcp-bench
-bridge=$build_dir/src/bin/velstrand-mcp/velstrand-mcp
+bridge=$build_dir/src/app/velstrand-mcp  # built beside velstrand
 driver=$build_dir/tests/bridge/velstrand-mcp-bench  # built with the tests
 "$driver" --bridge "$bridge" --count "${COUNT:-10000}" --rounds "${ROUNDS:-3}"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/log.h"
 
@@ -19,6 +20,10 @@ bool is_core_group(std::string_view g) {
   return g == "app" || g == "event" || g == "window" || g == "resources" || g == "webview" ||
          g == "path" || g == "image" || g == "menu" || g == "tray";
 }
+
+// The path group's base directory that names the folder of the running
+// program, numbered as the pages' path API numbers its directories.
+constexpr std::int64_t kExecutableDirectory = 19;
 
 std::string deliver_script(std::int64_t channel, const Json& payload) {
   return "window.__VELSTRAND_IPC__&&window.__VELSTRAND_IPC__.deliver(" + std::to_string(channel) +
@@ -269,6 +274,22 @@ bool Application::handle_core(Invocation& inv) {
       inv.responder.resolve(c.version);
     else
       return false;
+    return true;
+  }
+  if (inv.group == "path" && inv.command == "resolve_directory") {
+    auto dir = inv.args.find("directory");
+    if (dir == inv.args.end() || !dir->is_number_integer()) {
+      inv.responder.reject(
+          invalid_args_text("resolve_directory", "directory", "expected an integer"));
+      return true;
+    }
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (dir->get<std::int64_t>() != kExecutableDirectory || ec) {
+      inv.responder.reject("unknown path");
+      return true;
+    }
+    inv.responder.resolve(exe.parent_path().string());
     return true;
   }
   if (inv.group == "resources" && inv.command == "close") {
