@@ -16,6 +16,9 @@ const systemRows = (info: SystemInfo) => [
   { key: 'dataDir', label: '数据目录', children: info.dataDir },
 ];
 
+// Both lists line their values up.
+const LABEL = { label: { width: 120 } };
+
 function ExtLink({ url, children }: { url: string; children: ReactNode }) {
   const { message } = App.useApp();
   const open = (e: MouseEvent) => {
@@ -55,7 +58,7 @@ export default function AboutPage() {
       </div>
     );
   } else if (info) {
-    system = <Descriptions column={1} bordered size="small" items={systemRows(info)} />;
+    system = <Descriptions column={1} bordered size="small" styles={LABEL} items={systemRows(info)} />;
   } else {
     system = <Typography.Text type="danger">无法获取系统信息</Typography.Text>;
   }
@@ -76,6 +79,7 @@ export default function AboutPage() {
           column={1}
           bordered
           size="small"
+          styles={LABEL}
           items={TECH_STACK.map((t) => ({ key: t.label, label: t.label, children: t.value }))}
         />
       </Card>
