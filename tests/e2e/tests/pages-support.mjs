@@ -2,7 +2,7 @@
 // WebDriver, waiting on page state, and direct access to the test's database.
 import path from 'node:path';
 import { dataDirOf, vlcall } from '../lib/app.mjs';
-import { sh, sleep, waitFor } from '../lib/x11.mjs';
+import { sh, sleep, waitFor, xdotool } from '../lib/x11.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -41,6 +41,34 @@ export async function click(app, selector, opts) {
 export async function clickText(app, text, opts) {
   const id = await findText(app, text, opts);
   await app.session('POST', `/element/${id}/click`, {});
+}
+
+/** A real right click on the element (opens the page's own row menus). */
+export async function rightClick(app, selector, opts) {
+  const id = await find(app, selector, opts);
+  // Pointer actions do not scroll the element into view as clicks do; and
+  // WebKit refuses table rows as an action origin, so aim at the centre.
+  const [x, y] = await app.execute(
+    `const e = arguments[0]; e.scrollIntoView({ block: 'center' });
+     const r = e.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`,
+    { [ELEMENT]: id },
+  );
+  // Let the scroll event pass first: it closes any open row menu.
+  await sleep(200);
+  await app.session('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', x, y, origin: 'viewport' },
+          { type: 'pointerDown', button: 2 },
+          { type: 'pointerUp', button: 2 },
+        ],
+      },
+    ],
+  });
 }
 
 export async function typeInto(app, selector, text) {
@@ -90,9 +118,10 @@ export async function ok(app, cmd, args) {
 /**
  * The program on a fresh data folder showing the dashboard; unless `welcome`
  * is set, onboarding is marked seen first so no dialog covers the frame.
+ * `env`: extra environment of the program (a URL recorder's).
  */
-export async function startPages(t, { welcome = false, home } = {}) {
-  const app = await t.launchDriven(home);
+export async function startPages(t, { welcome = false, home, env } = {}) {
+  const app = await t.launchDriven(home, { env });
   if (!welcome) {
     await ok(app, 'set_config', { key: 'onboarding_seen', value: '1' });
     await reload(app);
@@ -139,6 +168,27 @@ export async function shoot(t, app, name) {
   );
   await sleep(700);
   return app.screenshot(t.artifact(`${name}.png`));
+}
+
+/** Resizes the window "main" and waits until the page has the new size. */
+export async function resizeWindow(app, width, height) {
+  const win = await app.mainWindow();
+  await xdotool('windowsize', String(win), String(width), String(height));
+  await until(app, `window.innerWidth === ${width} && window.innerHeight === ${height}`, `a ${width} × ${height} page`);
+  await settle(300);
+}
+
+const THEME_LABELS = { light: '亮色主题', dark: '暗色主题', system: '跟随系统' };
+
+/** Clicks the header's theme button until the theme is `theme` ("light" or "dark"). */
+export async function setTheme(app, theme) {
+  const label = THEME_LABELS[theme];
+  for (let i = 0; i < 3; i++) {
+    if (await exec(app, `return !!document.querySelector('.vl-header-right button[aria-label="${label}"]');`)) break;
+    await click(app, '.vl-header-right button[aria-label$="主题"], .vl-header-right button[aria-label="跟随系统"]');
+  }
+  await until(app, `document.documentElement.dataset.theme === '${theme}' && document.querySelector('button[aria-label="${label}"]')`, `${theme} theme`);
+  await pointerAway(app);
 }
 
 /** A command run by `vlcall` beside the program; throws when it is rejected. */
@@ -190,3 +240,45 @@ export async function quitFromTray(app) {
     what: 'the program to exit',
   });
 }
+
+// Pop-ups take no clicks while they animate in (WebDriver: "element not interactable").
+const POPUP_SETTLED = `(() => {
+  const open = [...document.querySelectorAll('.ant-dropdown, .ant-select-dropdown')].filter((e) => !/-hidden\\b/.test(e.className));
+  return open.length > 0 && open.every((e) => !/-(enter|appear|leave)\\b/.test(e.className));
+})()`;
+
+/** Waits until the open menu or option list has finished its entry animation. */
+export const popupSettled = (app) => until(app, POPUP_SETTLED, 'a settled pop-up');
+
+/** Clicks an item of the open row menu by its label. */
+export async function clickMenuItem(app, label) {
+  await popupSettled(app);
+  await clickText(app, label);
+}
+
+/** Opens a select and picks the option with that label. */
+export async function chooseOption(app, selectSelector, label) {
+  await click(app, selectSelector);
+  await popupSettled(app);
+  await click(app, `.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title=${JSON.stringify(label)}]`);
+  await until(app, `!document.querySelector('.ant-select-dropdown:not(.ant-select-dropdown-hidden)')`, 'the options to close');
+}
+
+/** The summary cards, rows (cell texts), total and empty text of a card-and-table page. */
+export const figuresAndRows = (app) =>
+  app.execute(
+    `const t = (e) => (e ? e.innerText.replace(/\\s+/g, ' ').trim() : null);
+     const rows = [...document.querySelectorAll('.ant-table-tbody tr[data-row-key]')];
+     return {
+       cards: [...document.querySelectorAll('.vl-figure-card')].map((c) => [t(c.querySelector('.vl-figure-label')), t(c.querySelector('.vl-figure-value'))]),
+       cardColours: [...document.querySelectorAll('.vl-figure-value')].map((e) => e.style.color),
+       rows: rows.map((r) => [...r.cells].map(t)),
+       tinted: rows.map((r) => r.classList.contains('vl-loss-row')),
+       total: t(document.querySelector('.ant-pagination-total-text')),
+       empty: t(document.querySelector('.ant-table-placeholder')),
+     };`,
+  );
+
+/** Waits until the page's table shows `n` rows and nothing is loading. */
+export const tableRows = (app, n) =>
+  until(app, `document.querySelectorAll('.ant-table-tbody tr[data-row-key]').length === ${n} && !document.querySelector('.ant-spin-spinning')`, `${n} table rows`);
