@@ -12,7 +12,7 @@ import path from 'node:path';
 import { appBinary } from '../lib/app.mjs';
 import { test } from '../lib/harness.mjs';
 import { urlRecorder } from '../lib/recorders.mjs';
-import { sleep, waitFor } from '../lib/x11.mjs';
+import { sleep, waitFor, xdotool } from '../lib/x11.mjs';
 import { makeReleaseKit, startUpdateServer } from '../fixtures/update-server.mjs';
 import { click, clickText, find, goTo, ok, reload, shoot, toasts, until, waitText, waitToast } from './pages-support.mjs';
 
@@ -239,6 +239,11 @@ test('a download without a length stays at 0 %; an unwritable folder fails the i
       return p && p.cls.includes('update-badge-ready');
     }, { timeout: 40000, interval: 150, what: 'the download to finish' });
     assert.deepEqual([...seen], ['0%']);
+
+    // The rest of this flow runs in the smallest window.
+    await xdotool('windowsize', String(await app.mainWindow()), '900', '600');
+    await until(app, 'window.innerWidth === 900 && window.innerHeight === 600', 'a 900 × 600 page');
+    await shoot(t, app, 'pill-ready-900-dark');
 
     immutable(folder, true);
     t.cleanups.push(() => immutable(folder, false));
