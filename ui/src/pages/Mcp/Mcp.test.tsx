@@ -56,7 +56,7 @@ describe('MCP access page', () => {
     expect(snippet.mcpServers.velstrand.command).toBe('/opt/vl "x"/bin/velstrand-mcp');
   });
 
-  it('issues one token however often 签发 is pressed, shows it trimmed once, and drops it', async () => {
+  it('issues one token however often 签发 is pressed, shows it once, and drops it', async () => {
     let answer: (v: unknown) => void = () => undefined;
     mount({ issue_mcp_token: () => new Promise((resolve) => (answer = resolve)) });
     await screen.findByText('累计 7 次 MCP 调用');
