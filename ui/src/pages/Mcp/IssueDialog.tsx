@@ -22,6 +22,7 @@ export function IssueDialog({ open, form, capabilities, issuing, onIssue, onCanc
   return (
     <Modal
       title="签发 Scoped Token"
+      rootClassName="vl-mcp-issue-dialog"
       open={open}
       okText="签发"
       cancelText="取消"

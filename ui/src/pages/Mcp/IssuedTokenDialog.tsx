@@ -11,6 +11,7 @@ export function IssuedTokenDialog({ issued, onClose }: { issued: IssuedToken | n
   return (
     <Modal
       title="Token 已签发"
+      rootClassName="vl-mcp-issued-dialog"
       open={issued !== null}
       okText="我已保存"
       onOk={onClose}
