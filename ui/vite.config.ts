@@ -28,5 +28,5 @@ export default defineConfig({
     },
   },
   // Component tests render the real component library in jsdom, which is slow.
-  test: { environment: 'jsdom', setupFiles: ['src/test/setup.ts'], testTimeout: 20000 },
+  test: { environment: 'jsdom', setupFiles: ['src/test/setup.ts'], testTimeout: 60000 },
 });

@@ -1,3 +1,5 @@
+import { configure } from '@testing-library/react';
+
 // jsdom lacks the media-query interface that the component library's grid
 // and the theme switch read; answer "no match" like a light-mode desktop.
 if (!window.matchMedia) {
@@ -27,3 +29,7 @@ if (typeof window.ResizeObserver === 'undefined') {
 // jsdom only knows element styles and complains about each such call.
 const elementStyle = window.getComputedStyle.bind(window);
 window.getComputedStyle = (elt: Element) => elementStyle(elt);
+
+// The tests run beside the program's other test suites; on a loaded machine
+// rendering the component library takes seconds, so waits allow for it.
+configure({ asyncUtilTimeout: 8000 });
