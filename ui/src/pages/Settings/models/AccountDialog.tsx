@@ -105,6 +105,7 @@ export function AccountDialog({ open, editing, onClose, onSaved }: Props) {
             className="vl-select-preset"
             style={{ width: '100%' }}
             showSearch={{ optionFilterProp: 'label' }}
+            virtual={false}
             value={form.presetKey}
             options={PRESET_OPTIONS}
             onChange={(key: string) => setForm((f) => applyPreset(f, key))}
