@@ -361,6 +361,16 @@ test('pages: settings data tab with demo data: clearing, the stores event, reloa
   await until(app, `document.querySelectorAll('.vl-backup-item').length === 1`, 'a backup');
   await shoot(t, app, 'data-seeded-dark');
 
+  // The smallest window.
+  await sh('xdotool', ['windowsize', '--sync', String(await app.mainWindow()), '900', '600']).catch(() => {});
+  await settle();
+  await shoot(t, app, 'data-seeded-dark-900x600');
+  await clickTab(app, '模型配置');
+  await waitText(app, '还没有配置服务商，点右上「添加服务商」开始');
+  await shoot(t, app, 'models-dark-900x600');
+  await clickTab(app, '数据与同步');
+  await waitText(app, DEMO_LOADED);
+
   // A failing backup is reported and changes nothing: the configured folder is a file.
   await waitFor(async () => (await toasts(app)).length === 0, { what: 'the toasts to go' });
   const blocker = path.join(home, 'not-a-folder');
