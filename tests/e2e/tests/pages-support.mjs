@@ -71,6 +71,25 @@ export async function rightClick(app, selector, opts) {
   });
 }
 
+/** A real double click with the pointer on the element's centre. */
+export async function doubleClick(app, selector, opts) {
+  const id = await find(app, selector, opts);
+  const press = [
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerUp', button: 0 },
+  ];
+  await app.session('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pointerMove', x: 0, y: 0, origin: { [ELEMENT]: id } }, ...press, ...press],
+      },
+    ],
+  });
+}
+
 export async function typeInto(app, selector, text) {
   const id = await find(app, selector);
   await app.session('POST', `/element/${id}/value`, { text });

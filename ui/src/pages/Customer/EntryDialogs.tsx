@@ -13,7 +13,7 @@ interface DialogProps<F> {
 export function ReviewDialog({ open, form, onForm, saving, onOk, onCancel }: DialogProps<ReviewForm>) {
   const set = (patch: Partial<ReviewForm>) => onForm({ ...form, ...patch });
   return (
-    <Modal title="录入差评" open={open} okText="录入" confirmLoading={saving} onOk={onOk} onCancel={onCancel}>
+    <Modal title="录入差评" className="vl-customer-review-dialog" open={open} okText="录入" confirmLoading={saving} onOk={onOk} onCancel={onCancel}>
       <div className="vl-customer-form">
         <Input placeholder="ASIN" value={form.asin} onChange={(e) => set({ asin: e.target.value })} />
         <div className="vl-customer-rating">
@@ -35,7 +35,7 @@ export function ReviewDialog({ open, form, onForm, saving, onOk, onCancel }: Dia
 export function MessageDialog({ open, form, onForm, saving, onOk, onCancel }: DialogProps<MessageForm>) {
   const set = (patch: Partial<MessageForm>) => onForm({ ...form, ...patch });
   return (
-    <Modal title="录入买家消息" open={open} okText="录入" confirmLoading={saving} onOk={onOk} onCancel={onCancel}>
+    <Modal title="录入买家消息" className="vl-customer-message-dialog" open={open} okText="录入" confirmLoading={saving} onOk={onOk} onCancel={onCancel}>
       <div className="vl-customer-form">
         <Input
           placeholder="买家（将自动脱敏，可填姓名/邮箱）"

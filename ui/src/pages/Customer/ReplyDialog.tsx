@@ -19,6 +19,7 @@ export function ReplyDialog({ target, text, onText, generating, sending, onGener
   return (
     <Modal
       title="回复买家"
+      className="vl-customer-reply-dialog"
       width={620}
       open={!!target}
       onCancel={onClose}

@@ -291,7 +291,7 @@ export default function CustomerPage() {
               key: 'reviews',
               label: '差评告警',
               children: (
-                <>
+                <div className="vl-customer-reviews">
                   <div className="vl-customer-toolbar">
                     <Button size="small" icon={<Plus size={14} />} onClick={() => setReviewOpen(true)}>
                       录入差评
@@ -303,14 +303,14 @@ export default function CustomerPage() {
                     onStatus={(r, s) => void setReviewStatus(r, s)}
                     onContextMenu={(r, e: MouseEvent) => reviewMenu.openAt(r, e)}
                   />
-                </>
+                </div>
               ),
             },
             {
               key: 'messages',
               label: '买家消息',
               children: (
-                <>
+                <div className="vl-customer-messages">
                   <div className="vl-customer-toolbar">
                     <Button size="small" icon={<Plus size={14} />} onClick={() => setMessageOpen(true)}>
                       录入消息
@@ -322,7 +322,7 @@ export default function CustomerPage() {
                     onReply={openReply}
                     onContextMenu={(m, e: MouseEvent) => messageMenu.openAt(m, e)}
                   />
-                </>
+                </div>
               ),
             },
           ]}
