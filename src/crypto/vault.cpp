@@ -7,13 +7,14 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <memory>
 
 #include "core/log.h"
@@ -67,6 +68,75 @@ bool write_key_file(const std::filesystem::path& path, const std::vector<uint8_t
   return ok;
 }
 
+std::string key_file_error(const std::filesystem::path& path, const std::string& reason) {
+  return "无法读取安装密钥文件 " + path.string() + ": " + reason;
+}
+
+enum class KeyFile { Read, Missing, WrongLength };
+
+// Reads the install secret. Only a missing file or one of the wrong length
+// may be replaced: a key that is unreadable for now (permissions, a failing
+// disk) is still the key of every stored secret and backup, so any other
+// failure is reported instead.
+Result<KeyFile> read_key_file(const std::filesystem::path& path, std::array<uint8_t, 32>& secret) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return KeyFile::Missing;
+    return AppError::io(key_file_error(path, std::strerror(errno)));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ::close(fd);
+    return AppError::io(key_file_error(path, reason));
+  }
+  std::array<uint8_t, 33> buf{};
+  size_t got = 0;
+  while (got < buf.size()) {
+    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      OPENSSL_cleanse(buf.data(), buf.size());
+      return AppError::io(key_file_error(path, std::strerror(err)));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  KeyFile found = KeyFile::WrongLength;
+  if (got == secret.size()) {
+    std::memcpy(secret.data(), buf.data(), secret.size());
+    found = KeyFile::Read;
+  }
+  OPENSSL_cleanse(buf.data(), buf.size());
+  return found;
+}
+
+// Keeps a key file of the wrong length as ".vault_key.bad-<UTC time>"
+// (owner-only) instead of overwriting it: what it held may still be wanted.
+Result<void> keep_bad_key_file(const std::filesystem::path& path) {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = path.string() + ".bad-" + stamp;
+  for (int i = 0; i < 100; ++i) {
+    const std::string kept = i == 0 ? base : base + "-" + std::to_string(i);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+      ::chmod(kept.c_str(), 0600);
+      return Ok();
+    }
+    if (errno != EEXIST) {
+      return AppError::io("无法保留旧的安装密钥文件 " + path.string() + ": " +
+                          std::strerror(errno));
+    }
+  }
+  return AppError::io("无法保留旧的安装密钥文件 " + path.string() + ": " + std::strerror(EEXIST));
+}
+
 }  // namespace
 
 SecretVault::~SecretVault() { OPENSSL_cleanse(key_.data(), key_.size()); }
@@ -114,21 +184,12 @@ SecretVault make_vault(const std::array<uint8_t, 32>& install_secret, std::strin
 Result<SecretVault> init_vault(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = data_dir / kVaultKeyFile;
   std::array<uint8_t, 32> secret{};
-  bool have_secret = false;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-      if (!in.bad() && bytes.size() == secret.size()) {
-        std::memcpy(secret.data(), bytes.data(), secret.size());
-        have_secret = true;
-      } else {
-        log::warn("velstrand_lib::crypto", "安装密钥文件长度异常，重建: " + path.string());
-      }
-    }
+  VL_ASSIGN_OR_RETURN(KeyFile found, read_key_file(path, secret));
+  if (found == KeyFile::WrongLength) {
+    log::warn("velstrand_lib::crypto", "安装密钥文件长度异常，重建: " + path.string());
+    VL_TRY(keep_bad_key_file(path));
   }
-  if (!have_secret) {
+  if (found != KeyFile::Read) {
     std::vector<uint8_t> fresh = random_bytes(secret.size());
     std::string error;
     if (!write_key_file(path, fresh, error)) return AppError::io(error);

@@ -1,7 +1,7 @@
 // The migration runner: reads user_version, runs every step above it in
-// order, each batch followed by its own version write. There is no
-// transaction around a step, so a start may stop after a batch but before
-// its version write; the next start then runs that batch again.
+// order. A step (its batch and its version write) is one BEGIN IMMEDIATE
+// transaction, so a step is either wholly applied or not at all, and two
+// connections never run the same step.
 #include "database/schema.h"
 
 #include <string>
@@ -54,9 +54,20 @@ Result<void> run_migrations(Connection& conn) {
     const int32_t next = version + 1;
     const MigrationStep& step = steps[static_cast<size_t>(version)];
     log::info(kTarget, step.message);
-    VL_ASSIGN_OR_RETURN(bool applied, step_already_applied(conn, next));
-    if (!applied) VL_TRY(conn.execute_batch(step.sql));
-    VL_TRY(write_user_version(conn, next));
+    VL_TRY(conn.execute_batch("BEGIN IMMEDIATE"));
+    Result<void> stepped = [&]() -> Result<void> {
+      // Another connection may have run this step while we waited.
+      VL_ASSIGN_OR_RETURN(int32_t now, read_user_version(conn));
+      if (now != version) return Ok();
+      VL_ASSIGN_OR_RETURN(bool applied, step_already_applied(conn, next));
+      if (!applied) VL_TRY(conn.execute_batch(step.sql));
+      return write_user_version(conn, next);
+    }();
+    if (stepped.ok()) stepped = conn.execute_batch("COMMIT");
+    if (!stepped.ok()) {
+      (void)conn.execute_batch("ROLLBACK");
+      return std::move(stepped).error();
+    }
     VL_ASSIGN_OR_RETURN(version, read_user_version(conn));
   }
 

@@ -1,6 +1,8 @@
 #include "services/backup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +11,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
+#include "core/random.h"
 #include "core/text.h"
 #include "crypto/base64.h"
 #include "crypto/vault.h"
@@ -27,6 +32,14 @@ namespace {
 constexpr const char* kExportDir = "exports";
 constexpr const char* kDefaultBackupDir = "backups";
 constexpr const char* kWriteProbe = ".vl_write_probe";
+// A backup is never read from a file larger than this.
+constexpr off_t kMaxBackupBytes = off_t{2} << 30;
+// Names of a backup in progress: the plaintext snapshot in the data folder,
+// the encrypted file in the backup folder until it is renamed over the
+// target. Fixed-length names, so that any backup name the file system takes
+// also fits these.
+constexpr std::string_view kSnapshotSuffix = ".snap.tmp";
+constexpr std::string_view kPartialSuffix = ".vlbak.tmp";
 
 std::string os_error(int err) { return std::strerror(err); }
 
@@ -75,19 +88,40 @@ Result<void> write_private_file(const fs::path& path, std::string_view prefix,
   return Ok();
 }
 
-// Reads a whole file; the error is the operating system's text. A symbolic
-// link is refused: the folder check holds only for the file itself.
-bool read_file(const fs::path& path, std::string& out, std::string& error) {
+// What reading a backup file found.
+enum class ReadOutcome { Ok, Failed, NotRegular, TooLarge };
+
+// Reads a whole regular file of at most `limit` bytes; `error` holds the
+// operating system's text on Failed. A symbolic link is refused (the folder
+// check holds only for the file itself), and O_NONBLOCK keeps a FIFO or a
+// device from blocking the open: only fstat's regular files are read.
+ReadOutcome read_regular_file(const fs::path& path, off_t limit, std::string& out,
+                              std::string& error) {
   if (path.native().find('\0') != std::string::npos) {
     error = "file name contained an unexpected NUL byte";
-    return false;
+    return ReadOutcome::Failed;
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = os_error(errno);
-    return false;
+    return ReadOutcome::Failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = os_error(errno);
+    ::close(fd);
+    return ReadOutcome::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadOutcome::NotRegular;
+  }
+  if (st.st_size > limit) {
+    ::close(fd);
+    return ReadOutcome::TooLarge;
   }
   out.clear();
+  out.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -95,37 +129,150 @@ bool read_file(const fs::path& path, std::string& out, std::string& error) {
       if (errno == EINTR) continue;
       error = os_error(errno);
       ::close(fd);
-      return false;
+      return ReadOutcome::Failed;
     }
     if (n == 0) break;
+    // The file may grow after fstat.
+    if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(limit)) {
+      ::close(fd);
+      return ReadOutcome::TooLarge;
+    }
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  return true;
+  return ReadOutcome::Ok;
 }
 
-fs::path with_suffix(const fs::path& p, const char* suffix) {
-  fs::path out = p;
-  out += suffix;
+bool read_file(const fs::path& path, std::string& out, std::string& error) {
+  ReadOutcome r = read_regular_file(path, std::numeric_limits<off_t>::max(), out, error);
+  if (r == ReadOutcome::NotRegular) error = "not a regular file";
+  return r == ReadOutcome::Ok;
+}
+
+Result<void> write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AppError::io(os_error(errno));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return Ok();
+}
+
+std::string random_hex(size_t bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : random_bytes(bytes)) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
   return out;
 }
 
-// Removes the plaintext snapshot and SQLite's side files whatever happens.
-class SnapshotCleanup {
+// A file of a backup in progress: created new (O_EXCL, owner-only) and
+// locked for its whole life, so that the sweep of leftovers below never
+// removes the file of a backup that another process is still making. The
+// destructor removes it unless it was renamed into place.
+class WorkFile {
  public:
-  explicit SnapshotCleanup(fs::path path) : path_(std::move(path)) {}
-  SnapshotCleanup(const SnapshotCleanup&) = delete;
-  SnapshotCleanup& operator=(const SnapshotCleanup&) = delete;
-  ~SnapshotCleanup() {
-    std::error_code ec;
-    fs::remove(path_, ec);
-    fs::remove(with_suffix(path_, "-wal"), ec);
-    fs::remove(with_suffix(path_, "-shm"), ec);
+  WorkFile() = default;
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  ~WorkFile() { discard(); }
+
+  Result<void> create(fs::path path) {
+    VL_TRY(check_no_nul(path));
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return AppError::io(os_error(errno));
+    fd_ = fd;
+    path_ = std::move(path);
+    if (::flock(fd_, LOCK_EX) != 0) return AppError::io(os_error(errno));
+    // A sweep that locked the file before us may have removed it meanwhile.
+    struct stat mine {
+    }, named{};
+    if (::fstat(fd_, &mine) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
+        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+      path_.clear();
+      return AppError::io("backup work file vanished: " + os_error(ENOENT));
+    }
+    return Ok();
+  }
+
+  int fd() const { return fd_; }
+  const fs::path& path() const { return path_; }
+  // Once renamed, the name belongs to the backup.
+  void renamed() { path_.clear(); }
+
+  void discard() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      fs::remove(path_, ec);
+      fs::remove(with_suffix(path_, "-wal"), ec);
+      fs::remove(with_suffix(path_, "-shm"), ec);
+      fs::remove(with_suffix(path_, "-journal"), ec);
+      path_.clear();
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
 
  private:
+  static fs::path with_suffix(const fs::path& p, const char* suffix) {
+    fs::path out = p;
+    out += suffix;
+    return out;
+  }
+  int fd_ = -1;
   fs::path path_;
 };
+
+// Removes what killed backups left in `dir`: hidden files ending in one of
+// `suffixes` (and SQLite's side files of a snapshot) that no live backup
+// holds locked. Failures are ignored: a leftover is retried next time.
+void sweep_leftovers(const fs::path& dir, std::initializer_list<std::string_view> suffixes) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  // Side files last: each goes once its snapshot is gone.
+  std::stable_partition(names.begin(), names.end(), [](const std::string& n) {
+    return !n.ends_with("-wal") && !n.ends_with("-shm") && !n.ends_with("-journal");
+  });
+  for (const std::string& name : names) {
+    if (name.size() < 2 || name[0] != '.') continue;
+    std::string_view base = name;
+    for (std::string_view side : {"-wal", "-shm", "-journal"}) {
+      if (base.ends_with(side) &&
+          base.substr(0, base.size() - side.size()).ends_with(kSnapshotSuffix)) {
+        base.remove_suffix(side.size());
+      }
+    }
+    bool ours = false;
+    for (auto suffix : suffixes) {
+      ours = ours || (base.size() > suffix.size() + 1 && base.ends_with(suffix));
+    }
+    if (!ours) continue;
+    const fs::path p = dir / name;
+    if (base.size() != name.size()) {
+      if (::access((dir / std::string(base)).c_str(), F_OK) != 0) ::unlink(p.c_str());
+      continue;
+    }
+    int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      // A link planted in the folder is removed as itself.
+      if (errno == ELOOP) ::unlink(p.c_str());
+      continue;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(p.c_str());
+    }
+    ::close(fd);
+  }
+}
 
 void write_csv_field(std::string& out, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -245,36 +392,66 @@ Result<std::string> backup_database(AppState& state, const std::optional<std::st
   if (!component) return AppError::invalid_input("非法文件名");
   std::string stem = *component;
   if (stem.ends_with(kBackupExtension)) stem.resize(stem.size() - kBackupExtension.size());
+  // A hidden backup would never be listed.
+  if (stem.empty() || stem.starts_with(".")) return AppError::invalid_input("非法文件名");
 
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return AppError::io(ec.message());
 
-  const fs::path target = dir / (stem + std::string(kBackupExtension));
-  const fs::path snapshot = dir / ("." + stem + ".snap.tmp");
-  VL_TRY(check_no_nul(snapshot));
-  if (::unlink(snapshot.c_str()) != 0 && errno != ENOENT) return AppError::io(os_error(errno));
-  if (!text::is_valid_utf8(snapshot.native())) return AppError::custom("临时快照路径非法");
+  const std::string file_name = stem + std::string(kBackupExtension);
+  const fs::path target = dir / file_name;
+  VL_TRY(check_no_nul(target));
+  long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (name_max > 0 && file_name.size() > static_cast<size_t>(name_max)) {
+    return AppError::invalid_input("备份文件名过长: 文件名最多 " + std::to_string(name_max) +
+                                   " 字节");
+  }
 
-  // The plaintext copy of the database is owner-only from its first byte:
-  // VACUUM INTO fills an existing empty file and keeps its mode.
-  int fd = ::open(snapshot.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return AppError::io(os_error(errno));
-  ::close(fd);
-  SnapshotCleanup cleanup(snapshot);
+  // Leftovers of killed backups: plaintext snapshots in the data folder (and
+  // in the backup folder, where earlier versions made them), partial
+  // encrypted files in the backup folder.
+  const fs::path data_dir = state.data_dir();
+  sweep_leftovers(data_dir, {kSnapshotSuffix});
+  sweep_leftovers(dir, {kSnapshotSuffix, kPartialSuffix});
 
+  // The plaintext copy of the database is made in the data folder (owner
+  // only), never in the backup folder, which others may be able to write.
+  // VACUUM INTO fills the existing empty file and keeps its mode.
+  const std::string token = random_hex(8);
+  WorkFile snapshot;
+  VL_TRY(snapshot.create(data_dir / ("." + token + std::string(kSnapshotSuffix))));
+  if (!text::is_valid_utf8(snapshot.path().native())) return AppError::custom("临时快照路径非法");
   {
     VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
-    VL_TRY(conn->execute("VACUUM INTO ?1", snapshot.native()));
+    VL_TRY(conn->execute("VACUUM INTO ?1", snapshot.path().native()));
   }
 
   std::string bytes;
   std::string error;
-  if (!read_file(snapshot, bytes, error)) return AppError::io(error);
+  if (!read_file(snapshot.path(), bytes, error)) return AppError::io(error);
+  snapshot.discard();
   std::string encoded = crypto::base64_encode(bytes);
   bytes.clear();
+  bytes.shrink_to_fit();
   VL_ASSIGN_OR_RETURN(std::string sealed, crypto::encrypt_secret(state.vault(), encoded));
-  VL_TRY(write_private_file(target, "", sealed));
+  encoded.clear();
+
+  // The new backup replaces an old one of the same name only once it is
+  // complete and on disk; until then the old one stays as it was.
+  WorkFile partial;
+  VL_TRY(partial.create(dir / ("." + token + std::string(kPartialSuffix))));
+  VL_TRY(write_all(partial.fd(), sealed));
+  if (::fsync(partial.fd()) != 0) return AppError::io(os_error(errno));
+  if (::rename(partial.path().c_str(), target.c_str()) != 0) return AppError::io(os_error(errno));
+  partial.renamed();
+  partial.discard();
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return AppError::io(os_error(errno));
+  int synced = ::fsync(dir_fd);
+  int err = errno;
+  ::close(dir_fd);
+  if (synced != 0) return AppError::io(os_error(err));
   return path_text(target);
 }
 
@@ -329,7 +506,16 @@ Result<std::string> restore_database(AppState& state, std::string_view backup_pa
 
   std::string sealed;
   std::string error;
-  if (!read_file(source, sealed, error)) return AppError::custom("读取备份失败: " + error);
+  switch (read_regular_file(source, kMaxBackupBytes, sealed, error)) {
+    case ReadOutcome::Ok:
+      break;
+    case ReadOutcome::Failed:
+      return AppError::custom("读取备份失败: " + error);
+    case ReadOutcome::NotRegular:
+      return AppError::invalid_input("备份不是普通文件: " + path_text(source.filename()));
+    case ReadOutcome::TooLarge:
+      return AppError::invalid_input("备份文件过大（超过 2 GiB）: " + path_text(source.filename()));
+  }
   if (!text::is_valid_utf8(sealed)) {
     return AppError::custom("读取备份失败: stream did not contain valid UTF-8");
   }

@@ -21,6 +21,25 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLockFile = "app.lock";
+// The write-ahead log is cut back to this size after a checkpoint, so that
+// one burst of writes does not keep its space on a small volume.
+constexpr int64_t kJournalSizeLimit = 4 << 20;
+
+// Set-up runs in one process at a time: an open-file-description lock on
+// the first byte of app.lock, taken whatever the shared lock (flock) of the
+// running instances, which it does not disturb. Closing the descriptor
+// releases it too.
+bool lock_setup(int fd, short type) {
+  struct flock lk {};
+  lk.l_type = type;
+  lk.l_whence = SEEK_SET;
+  lk.l_start = 0;
+  lk.l_len = 1;
+  while (::fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &lk) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
 
 fs::path with_suffix(const fs::path& p, const char* suffix) {
   fs::path out = p;
@@ -98,6 +117,13 @@ Result<std::unique_ptr<AppState>> run_setup(const fs::path& data_dir, ShellServi
   const fs::path lock_path = data_dir / kLockFile;
   int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock_fd < 0) return AppError::io(std::string(std::strerror(errno)));
+  auto close_lock = [&](AppError e) {
+    ::close(lock_fd);
+    return e;
+  };
+  // Two processes starting on one folder would otherwise race on the
+  // journal mode, the migrations and the install secret.
+  if (!lock_setup(lock_fd, F_WRLCK)) return close_lock(AppError::io(std::strerror(errno)));
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
     take_over_restore_staging(data_dir);
   } else if (fs::exists(data_dir / kRestoreStagingFile, ec)) {
@@ -106,19 +132,20 @@ Result<std::unique_ptr<AppState>> run_setup(const fs::path& data_dir, ShellServi
   ::flock(lock_fd, LOCK_SH);
 
   const fs::path db_path = data_dir / kDatabaseFile;
-  auto close_lock = [&](AppError e) {
-    ::close(lock_fd);
-    return e;
-  };
   auto opened = database::Connection::open(db_path);
   if (!opened.ok()) return close_lock(std::move(opened).error());
   database::Connection conn = std::move(opened).value();
   // SQLite gives the -wal and -shm files the database file's mode.
   ::chmod(db_path.c_str(), 0600);
 
-  auto pragmas = conn.execute_batch("PRAGMA journal_mode = WAL");
-  if (pragmas.ok() && sqlite3_busy_timeout(conn.raw(), 5000) != SQLITE_OK) {
-    pragmas = conn.last_error();
+  // The busy time-out first: switching to WAL waits for the other
+  // instances' locks like every later statement.
+  Result<void> pragmas = Ok();
+  if (sqlite3_busy_timeout(conn.raw(), 5000) != SQLITE_OK) pragmas = conn.last_error();
+  if (pragmas.ok()) pragmas = conn.execute_batch("PRAGMA journal_mode = WAL");
+  if (pragmas.ok()) {
+    const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(kJournalSizeLimit);
+    pragmas = conn.execute_batch(limit.c_str());
   }
   if (!pragmas.ok()) return close_lock(std::move(pragmas).error());
 
@@ -129,6 +156,7 @@ Result<std::unique_ptr<AppState>> run_setup(const fs::path& data_dir, ShellServi
 
   auto vault = crypto::init_vault(data_dir);
   if (!vault.ok()) return close_lock(std::move(vault).error());
+  lock_setup(lock_fd, F_UNLCK);
 
   auto state = std::make_unique<AppState>(std::move(vault).value(), std::move(conn), data_dir);
   state->hold_descriptor(lock_fd);

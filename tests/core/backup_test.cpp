@@ -1,14 +1,18 @@
 // Backups, restore, the backup folder and CSV export through the dispatcher
 // on a real data folder: names reduced to a file in the folder, owner-only
-// files, no plaintext snapshot left behind, the list order, the refusals of
+// files, no plaintext snapshot in the backup folder or left behind, only
+// regular files restored, the list order, the refusals of
 // delete, a restore that takes effect at the next start, and the CSV bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -93,10 +97,9 @@ TEST_F(BackupTest, BackupNamesAreReducedToAFileInTheBackupFolder) {
     const char* name;
     const char* file;
   };
-  for (auto c :
-       {Case{"nightly.vlbak", "nightly.vlbak"}, Case{"x/y/weekly", "weekly.vlbak"},
-        Case{"..\\..\\win.vlbak", "win.vlbak"}, Case{"../../escape", "escape.vlbak"},
-        Case{"/etc/passwd", "passwd.vlbak"}, Case{"a/./", "a.vlbak"}, Case{".vlbak", ".vlbak"}}) {
+  for (auto c : {Case{"nightly.vlbak", "nightly.vlbak"}, Case{"x/y/weekly", "weekly.vlbak"},
+                 Case{"..\\..\\win.vlbak", "win.vlbak"}, Case{"../../escape", "escape.vlbak"},
+                 Case{"/etc/passwd", "passwd.vlbak"}, Case{"a/./", "a.vlbak"}}) {
     EXPECT_EQ(backup({{"name", c.name}}), (backups() / c.file).string()) << c.name;
     EXPECT_EQ(mode_of(backups() / c.file), 0600u) << c.name;
   }
@@ -108,9 +111,8 @@ TEST_F(BackupTest, BackupNamesAreReducedToAFileInTheBackupFolder) {
               error_of("INVALID_INPUT", "参数无效: 非法文件名"))
         << bad;
   }
-  // Only the backup whose name is a bare extension is hidden; no snapshot
-  // is left behind.
-  EXPECT_EQ(hidden_files(backups()), std::vector<std::string>{".vlbak"});
+  // No snapshot or partial file is left behind.
+  EXPECT_TRUE(hidden_files(backups()).empty());
 }
 
 TEST_F(BackupTest, SnapshotIsRemovedWhenTheBackupCannotBeWritten) {
@@ -123,6 +125,93 @@ TEST_F(BackupTest, SnapshotIsRemovedWhenTheBackupCannotBeWritten) {
   write_bytes(backups() / ".stale.snap.tmp", "left over");
   backup({{"name", "stale"}});
   EXPECT_TRUE(hidden_files(backups()).empty());
+}
+
+TEST_F(BackupTest, HiddenAndOverlongNamesAreRefused) {
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const long name_max = [&] {
+    fs::create_directories(backups());
+    return ::pathconf(backups().c_str(), _PC_NAME_MAX);
+  }();
+  const Case cases[] = {
+      {".vlbak", "参数无效: 非法文件名"},
+      {"..vlbak", "参数无效: 非法文件名"},
+      {".hidden", "参数无效: 非法文件名"},
+      {"x/.secret.vlbak", "参数无效: 非法文件名"},
+      {std::string(static_cast<size_t>(name_max) - 5, 'n'),
+       "参数无效: 备份文件名过长: 文件名最多 " + std::to_string(name_max) + " 字节"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(err("backup_database", {{"name", c.name}}), error_of("INVALID_INPUT", c.message))
+        << c.name;
+  }
+  EXPECT_TRUE(fs::is_empty(backups()));
+  // The longest name the folder takes is written.
+  const std::string longest(static_cast<size_t>(name_max) - 6, 'n');
+  EXPECT_EQ(backup({{"name", longest}}), (backups() / (longest + ".vlbak")).string());
+}
+
+TEST_F(BackupTest, PlaintextSnapshotStaysInTheDataFolderAndLeftoversAreSwept) {
+  fs::create_directories(backups());
+  // What killed backups leave: snapshots in either folder (with SQLite's
+  // side files) and a partial encrypted file.
+  for (const fs::path& p :
+       {data_dir() / ".velstrand_1.snap.tmp", data_dir() / ".velstrand_1.snap.tmp-wal",
+        data_dir() / ".velstrand_1.snap.tmp-journal", backups() / ".old.snap.tmp",
+        backups() / ".old.snap.tmp-shm", backups() / ".0123456789abcdef.vlbak.tmp"}) {
+    write_bytes(p, "leftover");
+  }
+  // One that a backup in another process still holds is left alone.
+  const fs::path busy = backups() / ".fedcba9876543210.vlbak.tmp";
+  write_bytes(busy, "in progress");
+  int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  backup({{"name", "swept"}});
+  ::close(held);
+  EXPECT_EQ(hidden_files(backups()), std::vector<std::string>{busy.filename()});
+  for (const auto& e : fs::directory_iterator(data_dir())) {
+    EXPECT_EQ(e.path().filename().string().find(".snap.tmp"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(BackupTest, RestoreRefusesAnythingButARegularFileOfAtMostTwoGibibytes) {
+  fs::create_directories(backups());
+  ASSERT_EQ(::mkfifo((backups() / "pipe.vlbak").c_str(), 0600), 0);
+  fs::create_directory(backups() / "folder.vlbak");
+  {
+    // Sparse: 3 GiB long, no space taken.
+    int fd = ::open((backups() / "huge.vlbak").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{3} << 30), 0);
+    ::close(fd);
+  }
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"pipe.vlbak", "参数无效: 备份不是普通文件: pipe.vlbak"},
+      {"folder.vlbak", "参数无效: 备份不是普通文件: folder.vlbak"},
+      {"huge.vlbak", "参数无效: 备份文件过大（超过 2 GiB）: huge.vlbak"},
+  };
+  for (const auto& c : cases) {
+    // A FIFO with no writer would block an open without O_NONBLOCK for good.
+    auto answer = std::async(std::launch::async, [&] {
+      return call("restore_database", {{"backupPath", (backups() / c.file).string()}});
+    });
+    if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << c.file << ": restore blocked";
+      int unblock = ::open((backups() / c.file).c_str(), O_WRONLY | O_NONBLOCK);
+      if (unblock >= 0) ::close(unblock);
+    }
+    commands::Answer a = answer.get();
+    EXPECT_FALSE(a.ok) << c.file;
+    EXPECT_EQ(a.value, error_of("INVALID_INPUT", c.message)) << c.file;
+    EXPECT_FALSE(fs::exists(data_dir() / "restore-staging.db")) << c.file;
+  }
 }
 
 TEST_F(BackupTest, ListShowsOnlyBackupsNewestFirst) {

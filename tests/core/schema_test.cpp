@@ -506,12 +506,15 @@ TEST_F(SchemaTest, FailingStepStopsWithDatabaseErrorAndKeepsEarlierVersion) {
   build_at_version(6);
   // A stray product table without the asin column makes step 7's index fail.
   exec("CREATE TABLE product (id TEXT PRIMARY KEY, store_id TEXT)");
+  const auto before = schema_dump();
 
   auto result = run_migrations(conn_);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind(), ErrorKind::Database);
   EXPECT_NE(result.error().message().find("asin"), std::string::npos) << result.error().message();
   EXPECT_EQ(version(), 6);
+  // The step is one transaction: nothing of it stays.
+  EXPECT_EQ(schema_dump(), before);
   EXPECT_EQ(lines_, std::vector<std::string>{kStepMessages[6]});
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "core/log.h"
 #include "crypto/base64.h"
@@ -118,6 +119,14 @@ TEST(Vault, WrongLengthInstallSecretIsReplacedWithAWarning) {
     log::set_sink(nullptr);
     ASSERT_TRUE(v.ok());
     EXPECT_EQ(std::filesystem::file_size(path), 32u);
+    // The old file is kept aside, never overwritten.
+    std::vector<std::string> kept;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      if (e.path().filename().string().starts_with(".vault_key.bad-")) kept.push_back(e.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    std::ifstream in(kept[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(size, 'k'));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "velstrand_lib::crypto 安装密钥文件长度异常，重建: " + path.string());
   }
