@@ -311,6 +311,8 @@ test('pages: listing generation with the stand-in provider; without a default mo
   const rec = await CallRecorder.install(app);
   await goTo(app, '/listing');
   await rec.waitFor('list_listing_drafts');
+  // The viewer sees every control: nothing on this page is gated.
+  assert.equal(await exec(app, `return document.querySelectorAll('.vl-listing [style*="opacity: 0.45"], .vl-listing button:disabled').length;`), 0);
   await fill(app, F.name, '保温杯');
   await fill(app, F.title, 'typed by hand');
   await fill(app, F.keywords, 'bottle');
