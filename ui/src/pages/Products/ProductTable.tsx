@@ -88,7 +88,11 @@ export function ProductTable({ rows, loading, onOpen, onRowMenu }: Props) {
       pagination={{ pageSize: 20, showSizeChanger: false, showTotal: (total) => `共 ${total} 个 SKU` }}
       locale={{ emptyText: '暂无商品，需接入店铺并同步（SP-API，待 T44）' }}
       rowClassName={() => 'vl-products-row'}
-      onRow={(p) => ({ onClick: () => onOpen(p), onContextMenu: (e) => onRowMenu(p, e) })}
+      onRow={(p) => ({
+        // Only the main button drills down; a right click opens the row menu.
+        onClick: (e) => e.button === 0 && onOpen(p),
+        onContextMenu: (e) => onRowMenu(p, e),
+      })}
     />
   );
 }
