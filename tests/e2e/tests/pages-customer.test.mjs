@@ -42,8 +42,8 @@ const page = (app) =>
      const rows = (pane) => [...document.querySelectorAll(pane + ' .ant-table-tbody tr[data-row-key]')].map((r) => [r.dataset.rowKey, ...[...r.cells].map(text)]);
      return {
        store: text(document.querySelector('.vl-customer-store-select')),
-       cards: [...document.querySelectorAll('.vl-customer-card')].map(text),
-       colours: [...document.querySelectorAll('.vl-customer-card-value')].map((e) => e.style.color),
+       cards: [...document.querySelectorAll('.vl-figure-card')].map(text),
+       colours: [...document.querySelectorAll('.vl-figure-value')].map((e) => e.style.color),
        reviews: rows('.vl-customer-reviews'),
        messages: rows('.vl-customer-messages'),
      };`,

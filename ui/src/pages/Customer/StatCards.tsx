@@ -1,5 +1,5 @@
-import { Card } from 'antd';
 import type { CustomerStats } from '../../api/customer';
+import { FigureCards } from '../../components/FigureCards';
 
 const CARDS: { key: keyof CustomerStats; label: string; color?: string }[] = [
   { key: 'negativeReviews', label: '待处理差评', color: 'var(--danger)' },
@@ -10,18 +10,11 @@ const CARDS: { key: keyof CustomerStats; label: string; color?: string }[] = [
 /** The three counters; 0 while no stats are loaded, coloured only above 0. */
 export function StatCards({ stats }: { stats?: CustomerStats }) {
   return (
-    <div className="vl-customer-cards">
-      {CARDS.map((c) => {
+    <FigureCards
+      figures={CARDS.map((c) => {
         const value = stats?.[c.key] ?? 0;
-        return (
-          <Card key={c.key} size="small" className="vl-customer-card" data-stat={c.key}>
-            <div className="vl-customer-card-label">{c.label}</div>
-            <div className="vl-customer-card-value" style={value > 0 && c.color ? { color: c.color } : undefined}>
-              {value}
-            </div>
-          </Card>
-        );
+        return { label: c.label, value: String(value), color: value > 0 ? c.color : undefined };
       })}
-    </div>
+    />
   );
 }

@@ -2,9 +2,9 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react
 import { App, Button, Card, Select, Tabs } from 'antd';
 import { Ban, Check, Copy, ExternalLink, KeyRound, Plus, Reply } from 'lucide-react';
 import { customerApi, type BuyerMessage, type CustomerStats, type ReviewAlert } from '../../api/customer';
-import { storeApi } from '../../api/store';
-import type { Store } from '../../api/types';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { PageHeader } from '../../components/PageHeader';
+import { usePageStores } from '../../components/StoreFilter';
 import { productPageUrl, storeCountryCode } from '../../lib/amazon';
 import { errorMessage } from '../../lib/command';
 import { storeLabel } from '../../lib/format';
@@ -53,7 +53,7 @@ function useBusy() {
 /** Reviews and buyer messages of one store at a time. */
 export default function CustomerPage() {
   const { message } = App.useApp();
-  const [stores, setStores] = useState<Store[]>([]);
+  const stores = usePageStores();
   const [storeId, setStoreId] = useState('');
   const [stats, setStats] = useState<CustomerStats>();
   const [reviews, setReviews] = useState<ReviewAlert[]>([]);
@@ -76,20 +76,10 @@ export default function CustomerPage() {
   const reviewMenu = useContextMenu<ReviewAlert>();
   const messageMenu = useContextMenu<BuyerMessage>();
 
+  // The page always works on one store: the first one once the list is in.
   useEffect(() => {
-    let alive = true;
-    storeApi.list().then(
-      (list) => {
-        if (!alive) return;
-        setStores(list);
-        if (list.length > 0) setStoreId(list[0].id);
-      },
-      (err) => alive && void message.error(errorMessage(err)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, [message]);
+    if (stores.length > 0) setStoreId((current) => current || stores[0].id);
+  }, [stores]);
 
   const loadLists = useCallback(async () => {
     if (!storeId) return;
@@ -260,27 +250,27 @@ export default function CustomerPage() {
   };
 
   return (
-    <div className="vl-customer">
-      <div className="vl-customer-header">
-        <div>
-          <h2 className="vl-customer-title">评价 &amp; 客服中枢</h2>
-          <div className="vl-customer-subtitle">跨店差评告警 + 买家消息统一收件箱 + AI 起草回复（人工确认后发送）</div>
-        </div>
-        <div className="vl-customer-header-right">
-          <span className="vl-customer-note">
-            <KeyRound size={13} />
-            买家 PII 本地脱敏
-          </span>
-          <Select
-            className="vl-customer-store-select"
-            placeholder="选择店铺"
-            value={storeId || undefined}
-            onChange={setStoreId}
-            options={stores.map((s) => ({ value: s.id, label: storeLabel(s) }))}
-            popupMatchSelectWidth={false}
-          />
-        </div>
-      </div>
+    <div className="vl-page vl-customer">
+      <PageHeader
+        title="评价 & 客服中枢"
+        subtitle="跨店差评告警 + 买家消息统一收件箱 + AI 起草回复（人工确认后发送）"
+        actions={
+          <div className="vl-customer-header-right">
+            <span className="vl-customer-note">
+              <KeyRound size={13} />
+              买家 PII 本地脱敏
+            </span>
+            <Select
+              className="vl-customer-store-select"
+              placeholder="选择店铺"
+              value={storeId || undefined}
+              onChange={setStoreId}
+              options={stores.map((s) => ({ value: s.id, label: storeLabel(s) }))}
+              popupMatchSelectWidth={false}
+            />
+          </div>
+        }
+      />
 
       <StatCards stats={stats} />
 

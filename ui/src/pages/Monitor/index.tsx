@@ -2,9 +2,9 @@ import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } fr
 import { App, Button, Card, Empty, Segmented, Select } from 'antd';
 import { Clock, Copy, ExternalLink, Settings, Wrench } from 'lucide-react';
 import { monitorApi, type MonitorAlert } from '../../api/alerts';
-import { storeApi } from '../../api/store';
-import type { Store } from '../../api/types';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { PageHeader } from '../../components/PageHeader';
+import { ALL_STORES, storeIdArg, usePageStores } from '../../components/StoreFilter';
 import { productPageUrl, storeCountryCode } from '../../lib/amazon';
 import { errorMessage } from '../../lib/command';
 import { storeLabel } from '../../lib/format';
@@ -19,8 +19,8 @@ type StatusFilter = '全部' | '未处理';
 /** Monitor alerts of all stores or one, counted by type, with case opening. */
 export default function MonitorPage() {
   const { message } = App.useApp();
-  const [stores, setStores] = useState<Store[]>([]);
-  const [storeFilter, setStoreFilter] = useState('all');
+  const stores = usePageStores();
+  const [storeFilter, setStoreFilter] = useState(ALL_STORES);
   const [statusFilter, setStatusFilter] = useState<StatusFilter>('全部');
   const [alerts, setAlerts] = useState<MonitorAlert[]>([]);
   const [loading, setLoading] = useState(false);
@@ -31,25 +31,11 @@ export default function MonitorPage() {
   const loadSeq = useRef(0);
   const menu = useContextMenu<MonitorAlert>();
 
-  useEffect(() => {
-    let alive = true;
-    storeApi.list().then(
-      (list) => alive && setStores(list),
-      (err) => alive && void message.error(errorMessage(err)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, [message]);
-
   const loadAlerts = useCallback(async () => {
     const seq = ++loadSeq.current;
     setLoading(true);
     try {
-      const list = await monitorApi.listAlerts(
-        storeFilter === 'all' ? undefined : storeFilter,
-        statusFilter === '未处理' ? 'open' : undefined,
-      );
+      const list = await monitorApi.listAlerts(storeIdArg(storeFilter), statusFilter === '未处理' ? 'open' : undefined);
       if (seq === loadSeq.current) setAlerts(list);
     } catch (err) {
       if (seq === loadSeq.current) void message.error(errorMessage(err));
@@ -130,7 +116,7 @@ export default function MonitorPage() {
 
   const counts = useMemo(() => countByType(alerts), [alerts]);
   const storeOptions = useMemo(
-    () => [{ value: 'all', label: '全部店铺' }, ...stores.map((s) => ({ value: s.id, label: storeLabel(s) }))],
+    () => [{ value: ALL_STORES, label: '全部店铺' }, ...stores.map((s) => ({ value: s.id, label: storeLabel(s) }))],
     [stores],
   );
 
@@ -157,22 +143,22 @@ export default function MonitorPage() {
   }
 
   return (
-    <div className="vl-monitor">
-      <div className="vl-monitor-header">
-        <div>
-          <h2 className="vl-monitor-title">监控雷达</h2>
-          <div className="vl-monitor-subtitle">跨店监控跟卖 / 价格 / BSR / Listing 压制 / 账户健康 · 桌面端本地定时，零云成本</div>
-        </div>
-        <div className="vl-monitor-header-right">
-          <span className="vl-monitor-note">
-            <Clock size={13} />
-            本地定时巡检（待 T44 调度）
-          </span>
-          <Button icon={<Settings size={16} />} onClick={() => void message.info('监控规则配置后续开放')}>
-            监控规则
-          </Button>
-        </div>
-      </div>
+    <div className="vl-page vl-monitor">
+      <PageHeader
+        title="监控雷达"
+        subtitle="跨店监控跟卖 / 价格 / BSR / Listing 压制 / 账户健康 · 桌面端本地定时，零云成本"
+        actions={
+          <div className="vl-monitor-header-right">
+            <span className="vl-monitor-note">
+              <Clock size={13} />
+              本地定时巡检（待 T44 调度）
+            </span>
+            <Button icon={<Settings size={16} />} onClick={() => void message.info('监控规则配置后续开放')}>
+              监控规则
+            </Button>
+          </div>
+        }
+      />
 
       <TypeCards counts={counts} />
 
