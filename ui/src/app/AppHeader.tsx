@@ -1,6 +1,7 @@
 import { MenuFoldOutlined, MenuUnfoldOutlined } from '@ant-design/icons';
 import { Button, Dropdown, Select, Tooltip } from 'antd';
 import { Bell, CircleHelp, Settings } from 'lucide-react';
+import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { selectionStore, type DateRange } from '../stores/selection';
 import { themeStore } from '../stores/theme';
@@ -27,6 +28,9 @@ export function AppHeader({ onStartTour, onConnectStore }: Props) {
   const toggleSidebar = themeStore((s) => s.toggleSidebar);
   const dateRange = selectionStore((s) => s.dateRange);
   const setDateRange = selectionStore((s) => s.setDateRange);
+  // The help tip gives way to the help menu, which it would otherwise cover.
+  const [helpTip, setHelpTip] = useState(false);
+  const [helpMenu, setHelpMenu] = useState(false);
 
   return (
     <header className="vl-header">
@@ -42,20 +46,29 @@ export function AppHeader({ onStartTour, onConnectStore }: Props) {
       <TitleBarDragArea />
       <div className="vl-header-right">
         <div data-tour="date-range">
-          <Select style={{ minWidth: 96 }} value={dateRange} onChange={setDateRange} options={DATE_RANGES} />
+          <Select className="vl-date-range" style={{ minWidth: 96 }} value={dateRange} onChange={setDateRange} options={DATE_RANGES} />
         </div>
         <Dropdown
           trigger={['click']}
+          open={helpMenu}
+          onOpenChange={(open) => {
+            setHelpMenu(open);
+            if (open) setHelpTip(false);
+          }}
           menu={{
             items: [
               { key: 'tour', label: '功能导览' },
               { key: 'connect', label: '接入亚马逊店铺' },
             ],
-            onClick: ({ key }) => (key === 'tour' ? onStartTour() : onConnectStore()),
+            onClick: ({ key }) => {
+              setHelpMenu(false);
+              if (key === 'tour') onStartTour();
+              else onConnectStore();
+            },
           }}
         >
           <span data-tour="help">
-            <Tooltip title="新手引导">
+            <Tooltip title="新手引导" open={helpTip && !helpMenu} onOpenChange={setHelpTip}>
               <Button type="text" aria-label="新手引导" icon={<CircleHelp size={18} />} />
             </Tooltip>
           </span>

@@ -74,14 +74,16 @@ export function StoreSwitcher() {
       >
         <button type="button" className="vl-store-button">
           <Layers size={16} color="var(--accent)" />
-          <span className="vl-store-label">{empty ? EMPTY_LABEL : currentStoreLabel}</span>
+          <span className="vl-store-label" title={empty ? undefined : currentStoreLabel}>
+            {empty ? EMPTY_LABEL : currentStoreLabel}
+          </span>
           {!empty && <span className="vl-store-count">{stores.length}</span>}
           <ChevronDown size={16} color="var(--text-secondary)" />
         </button>
       </Dropdown>
       <Select
         className="vl-group-filter"
-        style={{ minWidth: 128 }}
+        popupMatchSelectWidth={false}
         value={currentGroup}
         onChange={setCurrentGroup}
         options={[{ value: ALL, label: '全部分组' }, ...groups.map((g) => ({ value: g.id, label: g.name }))]}

@@ -1,4 +1,5 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import type { InputRef } from 'antd';
 import { Alert, Button, Col, Form, Input, Modal, Result, Row, Select, Steps } from 'antd';
 import { ExternalLink, KeyRound, ShieldCheck } from 'lucide-react';
 import { storeApi } from '../api/store';
@@ -18,13 +19,32 @@ interface Props {
   onDone?: () => void;
 }
 
+/** The warning when a link cannot be opened; it carries the URL so it can be copied. */
+export function openFailedText(url: string): string {
+  return `无法打开链接，请手动复制到浏览器：${url}`;
+}
+
 function DocLink({ to, children }: { to: DocLinkKey; children: ReactNode }) {
+  const url = DOC_LINKS[to];
   const open = () =>
-    openUrl(DOC_LINKS[to]).catch(() => void feedback.message.warning('无法打开链接，请手动复制到浏览器'));
+    openUrl(url).catch(
+      () =>
+        void feedback.message.warning({
+          content: <span className="selectable">{openFailedText(url)}</span>,
+          duration: 10,
+        }),
+    );
   return (
     <a
       className="vl-doc-link"
+      role="link"
+      tabIndex={0}
       onClick={(e) => {
+        e.preventDefault();
+        void open();
+      }}
+      onKeyDown={(e) => {
+        if (e.key !== 'Enter') return;
         e.preventDefault();
         void open();
       }}
@@ -114,6 +134,7 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
   const [marketplaces, setMarketplaces] = useState<Marketplace[]>([]);
   const [saving, setSaving] = useState(false);
   const [done, setDone] = useState(false);
+  const nameRef = useRef<InputRef>(null);
 
   useEffect(() => {
     if (!open) return;
@@ -122,6 +143,11 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
     form.resetFields();
     storeApi.listMarketplaces().then(setMarketplaces, () => undefined);
   }, [open, form]);
+
+  // The form's step starts at its first field.
+  useEffect(() => {
+    if (open && step === LAST_STEP) nameRef.current?.focus();
+  }, [open, step]);
 
   const onMarketplace = (id: string) => {
     const m = marketplaces.find((x) => x.marketplaceId === id);
@@ -165,12 +191,32 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
     </span>
   );
 
+  // The step buttons sit in the dialog's footer, so they stay in view while
+  // the step's content scrolls.
+  const nav = done ? null : (
+    <div className="vl-wizard-nav">
+      <Button disabled={step === 0} onClick={() => setStep((s) => s - 1)}>
+        上一步
+      </Button>
+      {step < LAST_STEP ? (
+        <Button autoFocus onClick={() => setStep((s) => s + 1)}>
+          下一步
+        </Button>
+      ) : (
+        <Button type="primary" loading={saving} onClick={save}>
+          保存并接入
+        </Button>
+      )}
+    </div>
+  );
+
   return (
     <Modal
       open={open}
       width={640}
       title={title}
-      footer={null}
+      footer={nav}
+      className="vl-wizard"
       mask={{ closable: false }}
       destroyOnHidden
       onCancel={onClose}
@@ -181,7 +227,7 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
           title="店铺已接入！"
           subTitle="凭据已本地加密保存。数据同步接入后，各页面会自动填充该店铺的真实数据。"
           extra={
-            <Button type="primary" onClick={onClose}>
+            <Button type="primary" autoFocus onClick={onClose}>
               开始使用
             </Button>
           }
@@ -200,7 +246,7 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
               </div>
               <Form form={form} layout="vertical" requiredMark>
                 <Form.Item name="displayName" label="店铺名" rules={[{ required: true, message: '请输入店铺名' }]}>
-                  <Input placeholder="如：美国主店" />
+                  <Input ref={nameRef} placeholder="如：美国主店" />
                 </Form.Item>
                 <Form.Item
                   name="marketplaceId"
@@ -249,18 +295,6 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
                 </Form.Item>
               </Form>
             </div>
-          </div>
-          <div className="vl-wizard-nav">
-            <Button disabled={step === 0} onClick={() => setStep((s) => s - 1)}>
-              上一步
-            </Button>
-            {step < LAST_STEP ? (
-              <Button onClick={() => setStep((s) => s + 1)}>下一步</Button>
-            ) : (
-              <Button type="primary" loading={saving} onClick={save}>
-                保存并接入
-              </Button>
-            )}
           </div>
         </>
       )}

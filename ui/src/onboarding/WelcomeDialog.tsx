@@ -14,6 +14,7 @@ interface Props {
 }
 
 interface ChoiceProps {
+  autoFocus?: boolean;
   icon: ReactNode;
   title: ReactNode;
   line: string;
@@ -22,10 +23,11 @@ interface ChoiceProps {
   onClick: () => void;
 }
 
-function Choice({ icon, title, line, accent, disabled, onClick }: ChoiceProps) {
+function Choice({ autoFocus, icon, title, line, accent, disabled, onClick }: ChoiceProps) {
   return (
     <button
       type="button"
+      autoFocus={autoFocus}
       className={`vl-welcome-choice${accent ? ' vl-welcome-choice-accent' : ''}`}
       disabled={disabled}
       onClick={onClick}
@@ -91,6 +93,7 @@ export function WelcomeDialog({ open, onClose, onConnect, onStartTour }: Props) 
       </div>
       <div className="vl-welcome-choices">
         <Choice
+          autoFocus
           icon={<Sparkles size={22} />}
           title={loading ? '先载入演示数据体验（载入中…）' : '先载入演示数据体验'}
           line="无需任何凭据，一键点亮全部 14 个页面的样例数据，先看产品能干什么"

@@ -12,7 +12,9 @@ export function StatCard({ label, value, icon, pending }: Props) {
   return (
     <Card className="vl-stat-card" size="small">
       <div className="vl-stat-head">
-        <span className="vl-muted">{label}</span>
+        <span className="vl-muted vl-stat-label" title={label}>
+          {label}
+        </span>
         {icon}
       </div>
       <div className="vl-stat-value selectable">{value}</div>

@@ -1,7 +1,8 @@
 import { useEffect, useState } from 'react';
-import { App, Button, Card, Col, Empty, Row } from 'antd';
+import { App, Button, Card, Empty } from 'antd';
 import { ArrowUpRight, Bell, DollarSign, Percent, RefreshCw, Target, Wallet } from 'lucide-react';
 import { errorMessage } from '../../lib/command';
+import { onStoresChanged } from '../../lib/events';
 import { formatMoney, formatRate } from '../../lib/format';
 import { dashboardApi, type DashboardSummary, type StoreOverviewRow } from './api';
 import { OverviewTable } from './OverviewTable';
@@ -22,19 +23,28 @@ export default function DashboardPage() {
   const [rows, setRows] = useState<StoreOverviewRow[]>([]);
   const [loading, setLoading] = useState(false);
 
+  // Loads on entry and again whenever the set of stores changes (demo data,
+  // a new store), so the page never shows a stale count; only the latest
+  // load may write.
   useEffect(() => {
-    let alive = true;
-    setLoading(true);
-    Promise.all([dashboardApi.summary(), dashboardApi.storeOverview()])
-      .then(([s, r]) => {
-        if (!alive) return;
-        setSummary(s);
-        setRows(r);
-      })
-      .catch((err) => alive && void message.error(errorMessage(err)))
-      .finally(() => alive && setLoading(false));
+    let latest = 0;
+    const load = () => {
+      const mine = ++latest;
+      setLoading(true);
+      Promise.all([dashboardApi.summary(), dashboardApi.storeOverview()])
+        .then(([s, r]) => {
+          if (mine !== latest) return;
+          setSummary(s);
+          setRows(r);
+        })
+        .catch((err) => mine === latest && void message.error(errorMessage(err)))
+        .finally(() => mine === latest && setLoading(false));
+    };
+    load();
+    const off = onStoresChanged(load);
     return () => {
-      alive = false;
+      off();
+      latest = -1;
     };
   }, [message]);
 
@@ -49,11 +59,6 @@ export default function DashboardPage() {
             跨 {summary?.storeCount ?? 0} 个店铺 · {summary?.marketplaceCount ?? 0} 个站点聚合
             {pending && ' · 数据待同步'}
           </div>
-          <div className="vl-sync-row">
-            {SYNC_JOBS.map((j) => (
-              <SyncBadge key={j.jobType} jobType={j.jobType} label={j.label} />
-            ))}
-          </div>
         </div>
         <Button
           type="primary"
@@ -62,52 +67,49 @@ export default function DashboardPage() {
         >
           同步数据
         </Button>
+        <div className="vl-sync-row">
+          {SYNC_JOBS.map((j) => (
+            <SyncBadge key={j.jobType} jobType={j.jobType} label={j.label} />
+          ))}
+        </div>
       </div>
 
-      <Row gutter={16}>
-        <Col span={6}>
-          <StatCard
+      <div className="vl-dash-cards">
+        <StatCard
             label="总销售额 GMV"
             value={formatMoney(summary?.gmv ?? 0)}
             icon={<DollarSign size={18} color="var(--accent)" />}
             pending={pending}
           />
-        </Col>
-        <Col span={6}>
           <StatCard
             label="净利润（扣全部费用）"
             value={formatMoney(summary?.netProfit ?? 0)}
             icon={<Wallet size={18} color="var(--success)" />}
             pending={pending}
           />
-        </Col>
-        <Col span={6}>
           <StatCard
             label="广告花费"
             value={formatMoney(summary?.adSpend ?? 0)}
             icon={<Target size={18} color="var(--warning)" />}
             pending={pending}
           />
-        </Col>
-        <Col span={6}>
           <StatCard
             label="平均 ACOS"
             value={formatRate(summary?.avgAcos ?? 0)}
             icon={<Percent size={18} color="var(--accent)" />}
             pending={pending}
           />
-        </Col>
-      </Row>
+      </div>
 
-      <Row gutter={16}>
-        <Col span={16}>
+      <div className="vl-dash-panels">
+        <div className="vl-dash-trend">
           <Card title="销售 / 利润趋势（近 14 天）" size="small">
             <div className="vl-dash-empty">
               <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description="暂无趋势数据（待同步 · T44）" />
             </div>
           </Card>
-        </Col>
-        <Col span={8}>
+        </div>
+        <div>
           <Card
             title={
               <span>
@@ -120,8 +122,8 @@ export default function DashboardPage() {
               <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description="暂无告警" />
             </div>
           </Card>
-        </Col>
-      </Row>
+        </div>
+      </div>
 
       <Card title="店铺概览" size="small" styles={{ body: { padding: 0 } }}>
         <OverviewTable rows={rows} loading={loading} />
