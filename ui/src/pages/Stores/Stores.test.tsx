@@ -75,6 +75,8 @@ describe('stores page dialogs', () => {
     expect(shell!.callsOf('create_store_group')).toEqual([{ cmd: 'create_store_group', args: { input: { name: '北美二组' } } }]);
     await act(async () => answer('g2'));
     await screen.findByText('已新建分组');
+    // The groups are reloaded after the success.
+    await waitFor(() => expect(shell!.callsOf('list_store_groups').length).toBe(2));
   });
 
   it('edits with the store sort order and leaves a cleared group out', async () => {
