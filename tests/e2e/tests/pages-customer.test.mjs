@@ -187,6 +187,7 @@ test('pages: customer service over the demo store: entries, reply, menus and fai
   await typeInto(app, `${REVIEW_DIALOG} input[placeholder="标题"]`, '还行');
   await typeInto(app, `${REVIEW_DIALOG} textarea[placeholder="评价正文"]`, '盖子有点紧');
   await typeInto(app, `${REVIEW_DIALOG} input[placeholder="评价人（将自动脱敏）"]`, '   ');
+  await shoot(t, app, 'review-dialog');
   await click(app, okButton(REVIEW_DIALOG));
   await waitToast(app, '已录入（评价人已脱敏）');
   assert.equal(
@@ -284,9 +285,9 @@ test('pages: customer service over the demo store: entries, reply, menus and fai
   assert.equal((await exec(app, `return [...document.querySelectorAll('.ant-message-notice-warning')].map((e) => e.innerText.trim());`)).includes('未配置 LLM Key：请在「设置 → 模型配置」填入后再用 AI 起草'), true);
   await shoot(t, app, 'reply-dialog');
   assert.equal((await rec.calls('send_message_reply')).length, 0);
-  await click(app, okButton(REPLY_DIALOG));
+  await doubleClick(app, okButton(REPLY_DIALOG));
   await waitToast(app, '已发送（人工确认）');
-  assert.equal((await rec.last('send_message_reply')).text, `{"cmd":"send_message_reply","args":{"id":"${demoMessage.id}","reply":"thanks"}}`);
+  assert.deepEqual((await rec.calls('send_message_reply')).map((c) => c.text), [`{"cmd":"send_message_reply","args":{"id":"${demoMessage.id}","reply":"thanks"}}`]);
   await modalClosed(app, REPLY_DIALOG);
   await until(app, `document.querySelector('tr[data-row-key="${demoMessage.id}"]')?.innerText.includes('已回复')`, 'the message answered');
   await idle(app);
@@ -307,6 +308,7 @@ test('pages: customer service over the demo store: entries, reply, menus and fai
   await typeInto(app, `${MESSAGE_DIALOG} input[placeholder="主题"]`, 'invoice');
   await typeInto(app, `${MESSAGE_DIALOG} textarea[placeholder="消息正文"]`, 'please send it');
   assert.deepEqual(await fieldValues(app, MESSAGE_DIALOG), [' amy lee ', '', 'invoice', 'please send it']);
+  await shoot(t, app, 'message-dialog');
   await doubleClick(app, okButton(MESSAGE_DIALOG));
   await waitToast(app, '已录入（买家信息已脱敏）');
   await modalClosed(app, MESSAGE_DIALOG);
