@@ -61,6 +61,11 @@ describe('monitor page', () => {
     fireEvent.click(button);
     await waitFor(() => expect(button.className).toContain('ant-btn-loading'));
     fireEvent.click(button);
+    // The row menu offers the same action, disabled meanwhile.
+    fireEvent.contextMenu(screen.getByText('检测到跟卖'));
+    const item = (await screen.findByText('处理（开案）')).closest('li')!;
+    expect(item.className).toContain('ant-dropdown-menu-item-disabled');
+    fireEvent.click(item);
     expect(shell!.callsOf('open_alert_case')).toEqual([{ cmd: 'open_alert_case', args: { alertId: 'a1' } }]);
     finish('case-1');
     await screen.findByText('已开案，进入案件处理流');
