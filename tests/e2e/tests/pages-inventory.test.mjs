@@ -111,6 +111,16 @@ test('pages: inventory plans, cards, search, purchase list and row menu', async 
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
   assert.equal(bytes.toString('utf8').slice(1).split('\n')[0], 'SKU,ASIN,可售,在途,日均销量,建议采购量,断货风险');
 
+  // A failed export: the folder "exports" is a file now.
+  const exportsDir = file.slice(0, file.lastIndexOf('/'));
+  fs.renameSync(exportsDir, `${exportsDir}.moved`);
+  fs.writeFileSync(exportsDir, '');
+  await clickText(app, '导出采购单');
+  const error = await until(app, `document.querySelector('.ant-message-notice .ant-message-error') && document.querySelector('.ant-message-error').closest('.ant-message-notice').innerText.trim()`, 'the error toast');
+  assert.match(error, /^IO 错误: /);
+  fs.rmSync(exportsDir);
+  fs.renameSync(`${exportsDir}.moved`, exportsDir);
+
   // Fixture items in the first store, written beside the program.
   const store = stores[0];
   const item = (sku, over) => okVlcall(home, 'upsert_inventory', { input: { storeId: store.id, sku, leadTimeDays: 30, safetyStockDays: 14, ...over } });
@@ -177,7 +187,7 @@ test('pages: inventory plans, cards, search, purchase list and row menu', async 
   assert.deepEqual(await skus(app), demo);
   assert.equal(await exec(app, `return document.querySelector('input[placeholder="搜索 SKU / ASIN"]').value;`), 'b0');
   await restore();
-});
+}, { timeout: 180000 });
 
 test('pages: inventory on an empty database, nothing to export, viewer role', async (t) => {
   const home = t.dataHome();
@@ -205,4 +215,4 @@ test('pages: inventory on an empty database, nothing to export, viewer role', as
   await waitToast(app, '当前无需补货的 SKU');
   assert.deepEqual(await calls.calls('export_csv'), []);
   assert.equal((await toasts(app)).length, 1);
-});
+}, { timeout: 180000 });

@@ -225,7 +225,7 @@ test('pages: reimbursement windows, cards, filing and the quick filter', async (
     await shoot(t, app, `claims-${w}-dark`);
     await setTheme(app, 'light');
   }
-});
+}, { timeout: 180000 });
 
 test('pages: reimbursement on an empty database and with the demo claim, viewer role', async (t) => {
   const app = await startPages(t, { env: { TZ } });
@@ -257,4 +257,4 @@ test('pages: reimbursement on an empty database and with the demo claim, viewer 
   v = await figuresAndRows(app);
   assert.equal(v.cards[0][1], claims.some((c) => c.status === 'discovered') ? '$234' : '$0');
   await shoot(t, app, 'demo');
-});
+}, { timeout: 180000 });

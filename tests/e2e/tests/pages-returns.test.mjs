@@ -63,7 +63,7 @@ test('pages: returns on an empty database, viewer role', async (t) => {
   assert.equal(v.empty, '暂无退货数据，需接入退货报表同步（待 T44）');
   assert.ok((await app.pageText()).includes('退货率 > 8% 标红'));
   await shootBoth(t, app, 'empty');
-});
+}, { timeout: 180000 });
 
 test('pages: returns of the demo data, fixture rates and reasons, row menu, failure', async (t) => {
   const home = t.dataHome();
@@ -163,4 +163,4 @@ test('pages: returns of the demo data, fixture rates and reasons, row menu, fail
   assert.deepEqual([after.cards, after.rows], [before.cards, before.rows]);
   assert.equal((await reasons(app)).length, 5);
   await restore();
-});
+}, { timeout: 180000 });

@@ -65,7 +65,7 @@ test('pages: tax on an empty database, viewer role, export message', async (t) =
   await waitToast(app, '税务报表导出待导出中心接入（T43）');
   await settle(300);
   assert.deepEqual(await calls.all(), []);
-});
+}, { timeout: 180000 });
 
 test('pages: tax summary of the demo data, both bases, fixture rates and deadlines, failure', async (t) => {
   const home = t.dataHome();
@@ -142,4 +142,4 @@ test('pages: tax summary of the demo data, both bases, fixture rates and deadlin
   const after = await figuresAndRows(app);
   assert.deepEqual([after.cards, after.rows], [v.cards, v.rows]);
   await restore();
-});
+}, { timeout: 180000 });
