@@ -8,7 +8,7 @@ import { appBinary, logFileOf } from '../lib/app.mjs';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder, urlRecorder } from '../lib/recorders.mjs';
 import { sh, waitFor } from '../lib/x11.mjs';
-import { click, clickText, exec, goTo, ok, reload, settle, shoot, toasts, typeInto, until, waitText, waitToast } from './pages-support.mjs';
+import { click, clickText, exec, goTo, ok, popupSettled, reload, settle, shoot, toasts, typeInto, until, waitText, waitToast } from './pages-support.mjs';
 
 const STUB_KEY = 'sk-test-5f1c9e';
 const EMPTY = '还没有配置服务商，点右上「添加服务商」开始';
@@ -71,6 +71,7 @@ async function choose(app, selectCss, label, shown = label) {
     await settled(app);
     await click(app, selectCss);
     // The preset select searches by label: the list then holds the one option.
+    await popupSettled(app);
     if (selectCss === '.vl-select-preset') await typeInto(app, `${selectCss} input`, label);
     await until(
       app,

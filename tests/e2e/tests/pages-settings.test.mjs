@@ -18,6 +18,7 @@ import {
   goTo,
   ok,
   okVlcall,
+  popupSettled,
   quitFromTray,
   reload,
   settle,
@@ -47,18 +48,8 @@ const clickTab = (app, label) => click(app, `//li[contains(@class,"ant-menu-item
 /** Opens a select and clicks the option with this label in its open list. */
 async function pick(app, selectClass, label) {
   await click(app, `.${selectClass}`);
-  await until(
-    app,
-    `(() => {
-       const o = [...document.querySelectorAll('.ant-select-item-option[title=${JSON.stringify(label)}]')].find((e) => e.offsetParent !== null);
-       if (o) o.setAttribute('data-vl-pick', '1');
-       return !!o;
-     })()`,
-    `the option ${label}`,
-  );
-  await settle(350); // the list slides in
-  await click(app, '[data-vl-pick]');
-  await exec(app, `document.querySelectorAll('[data-vl-pick]').forEach((e) => e.removeAttribute('data-vl-pick'));`);
+  await popupSettled(app);
+  await click(app, `.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title=${JSON.stringify(label)}]`);
 }
 
 /**
@@ -67,12 +58,12 @@ async function pick(app, selectClass, label) {
  */
 async function choose(app, selectClass, label, done = () => until(app, `document.querySelector('.${selectClass}').innerText.trim() === ${JSON.stringify(label)}`, `${label} chosen`, 2500)) {
   for (let attempt = 1; ; attempt++) {
-    await pick(app, selectClass, label);
     try {
+      await pick(app, selectClass, label);
       return await done();
     } catch (e) {
       if (attempt === 3) throw e;
-      await sh('xdotool', ['key', 'Escape']);
+      if (await exec(app, `return !!document.querySelector('.ant-select-dropdown:not(.ant-select-dropdown-hidden)');`)) await sh('xdotool', ['key', 'Escape']);
       await settle(300);
     }
   }
