@@ -18,7 +18,7 @@ const list = (app) =>
     `${norm}
      const rows = [...document.querySelectorAll('.ant-table-tbody tr[data-row-key]')];
      return {
-       cards: [...document.querySelectorAll('.vl-products-stat')].map(t),
+       cards: [...document.querySelectorAll('.vl-figure-card')].map(t),
        ids: rows.map((r) => r.dataset.rowKey),
        rows: rows.map((r) => [...r.cells].map(t)),
        // colour of the value span of 可售, 退货率, ACOS and 单品利润
@@ -139,11 +139,11 @@ test('pages: products store filter as sent, detail, not-found views and storefro
   await rowCount(app, 10);
   assert.equal((await rec.last('list_products')).text, '{"cmd":"list_products","args":{}}');
   await rec.clear();
-  await chooseOption(app, '.vl-products-store', `${de.displayName}（DE）`);
+  await chooseOption(app, '.vl-store-filter', `${de.displayName}（DE）`);
   assert.equal((await rec.last('list_products')).text, JSON.stringify({ cmd: 'list_products', args: { storeId: de.id } }));
   await rowCount(app, 3);
   await rec.clear();
-  await chooseOption(app, '.vl-products-store', '全部店铺');
+  await chooseOption(app, '.vl-store-filter', '全部店铺');
   assert.equal((await rec.last('list_products')).text, '{"cmd":"list_products","args":{}}');
   await rowCount(app, 10);
 
@@ -155,8 +155,9 @@ test('pages: products store filter as sent, detail, not-found views and storefro
     await clickMenuItem(app, '在亚马逊查看');
   };
   await openAmazon('DE-1002');
+  await urls.waitFor(1, 20000);
   await openAmazon('JP-1003');
-  assert.deepEqual(await urls.waitFor(2), ['https://www.amazon.de/dp/B0DEMO0002', 'https://www.amazon.com/dp/B0DEMO0003']);
+  assert.deepEqual(await urls.waitFor(2, 20000), ['https://www.amazon.de/dp/B0DEMO0002', 'https://www.amazon.com/dp/B0DEMO0003']);
 
   // A row click opens the detail at its encoded address.
   await click(app, `tr[data-row-key="${byS('US-1001').id}"] td:nth-child(3)`);
@@ -194,7 +195,7 @@ test('pages: products store filter as sent, detail, not-found views and storefro
   await rowCount(app, 10);
   const restore = await breakTable(home, 'product');
   const failure = await app.invoke('list_products');
-  await chooseOption(app, '.vl-products-store', `${us.displayName}（US）`);
+  await chooseOption(app, '.vl-store-filter', `${us.displayName}（US）`);
   await waitToast(app, failure.error.message);
   await settle(300);
   assert.equal((await list(app)).ids.length, 10);

@@ -50,8 +50,8 @@ test('pages: profit banner, empty totals, and export for boss', async (t) => {
     `${norm}
      return {
        banner: t(document.querySelector('.vl-profit-formula')),
-       cards: [...document.querySelectorAll('.vl-profit-stat')].map(t),
-       netColour: document.querySelectorAll('.vl-profit-stat')[1].querySelector('.vl-profit-stat-value span').style.color,
+       cards: [...document.querySelectorAll('.vl-figure-card')].map(t),
+       netColour: document.querySelectorAll('.vl-figure-card')[1].querySelector('.vl-figure-value').style.color,
        empty: t(document.querySelector('.ant-table-placeholder')),
      };`,
   );

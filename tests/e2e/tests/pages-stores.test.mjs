@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder, urlRecorder } from '../lib/recorders.mjs';
 import {
-  breakTable, click, clickText, exec, goTo, ok, okVlcall, resizeWindow, rightClick, setTheme, settle, shoot, sql, startPages,
+  breakTable, click, clickText, exec, goTo, ok, okVlcall, popupSettled, resizeWindow, rightClick, setTheme, settle, shoot, sql, startPages,
   typeInto, until, waitNoText, waitText, waitToast,
 } from './pages-support.mjs';
 
@@ -39,7 +39,7 @@ const storeEvents = (app) => exec(app, 'return window.__vlChanged;');
 /** Opens an antd select and picks the option with that label. */
 async function choose(app, selectSelector, label) {
   await click(app, selectSelector);
-  await settle(400); // the options are not clickable while they fade in
+  await popupSettled(app);
   await click(app, `.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title=${JSON.stringify(label)}] .ant-select-item-option-content`);
   await settle(200);
 }
@@ -49,6 +49,17 @@ async function rowMenu(app, id) {
   await rightClick(app, `tr[data-row-key="${id}"] td:nth-child(2)`);
   await until(app, `document.querySelector('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')`, 'the row menu');
   await settle(400); // the menu fades in
+}
+
+/** Confirms the row's pop-up once it has finished fading in. */
+async function confirmPopup(app) {
+  await until(
+    app,
+    `(() => { const open = [...document.querySelectorAll('.ant-popover')].filter((e) => !/-hidden\\b/.test(e.className));
+              return open.length === 1 && !/-(enter|appear|leave)\\b/.test(open[0].className); })()`,
+    'the confirmation at rest',
+  );
+  await click(app, '.ant-popover:not(.ant-popover-hidden) .ant-popconfirm-buttons .ant-btn-primary');
 }
 
 const STORES = '/stores';
@@ -115,7 +126,7 @@ test('pages: stores on an empty database, demo data, both delete paths, and the 
   await click(app, `tr[data-row-key="${a.id}"] .ant-btn-dangerous`);
   await waitText(app, '确认删除该店铺？');
   await waitText(app, '软删除，数据可恢复；同时应清理其凭据与缓存。');
-  await click(app, '.ant-popover:not(.ant-popover-hidden) .ant-popconfirm-buttons .ant-btn-primary');
+  await confirmPopup(app);
   await waitToast(app, '已删除店铺');
   await rowCount(app, 2);
   assert.equal(await storeEvents(app), 2);
@@ -139,7 +150,7 @@ test('pages: stores on an empty database, demo data, both delete paths, and the 
   await okVlcall(home, 'delete_store', { id: c.id });
   await noDialog(app);
   await click(app, `tr[data-row-key="${c.id}"] .ant-btn-dangerous`);
-  await click(app, '.ant-popover:not(.ant-popover-hidden) .ant-popconfirm-buttons .ant-btn-primary');
+  await confirmPopup(app);
   await waitToast(app, `未找到: 店铺 '${c.id}' 不存在`);
   assert.equal(await storeEvents(app), 3);
 
@@ -274,7 +285,7 @@ test('pages: stores authorisation dialog, its links through the opener, and the 
   await waitText(app, '不清楚这些凭据从哪来？先到亚马逊卖家中心开发者后台申请');
   await settle(500); // the dialog zooms in
   await typeInto(app, '.ant-modal #marketplaceId', '美国');
-  await settle(400);
+  await popupSettled(app);
   await click(app, '.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title="US · 美国（NA/USD）"] .ant-select-item-option-content');
   await until(app, `document.querySelector('.ant-modal #region').value === 'NA' && document.querySelector('.ant-modal #currency').value === 'USD'`, 'region and currency filled');
   await typeInto(app, '.ant-modal #displayName', '美国主店');
@@ -297,7 +308,7 @@ test('pages: stores authorisation dialog, its links through the opener, and the 
   // The three links open through the opener.
   await settle(500); // the dialog zooms in
   for (const link of ['前往卖家中心', '注册开发者与创建应用', '自授权获取 refresh token']) await clickText(app, link);
-  const opened = await urls.waitFor(3);
+  const opened = await urls.waitFor(3, 20000);
   assert.equal(opened.length, 3);
   assert.match(opened[0], /^https:\/\/sellercentral\./);
   assert.equal(new URL(opened[1]).pathname, '/sp-api/docs/registering-your-application');
@@ -336,7 +347,7 @@ test('pages: stores authorisation dialog, its links through the opener, and the 
     await settle(300);
   }
   await typeInto(app, '.ant-modal #marketplaceId', '德国');
-  await settle(400);
+  await popupSettled(app);
   await click(app, '.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option .ant-select-item-option-content');
   await until(app, `document.querySelector('.ant-modal #region').value === 'EU'`, 'region filled');
   await typeInto(app, '.ant-modal #displayName', '德国店');
@@ -353,7 +364,7 @@ test('pages: stores authorisation dialog, its links through the opener, and the 
   await clickText(app, '添加店铺授权');
   await settle(500); // the dialog zooms in
   await typeInto(app, '.ant-modal #marketplaceId', '日本');
-  await settle(400);
+  await popupSettled(app);
   await click(app, '.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option .ant-select-item-option-content');
   await until(app, `document.querySelector('.ant-modal #region').value === 'FE'`, 'region filled');
   await choose(app, '.ant-modal .ant-select:has(#groupId)', '北美一组');

@@ -3,19 +3,18 @@ import { App, Card, Input, Select } from 'antd';
 import { Copy, ExternalLink, Eye } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { productApi } from '../../api/product';
-import { storeApi } from '../../api/store';
-import type { Product, Store } from '../../api/types';
+import type { Product } from '../../api/types';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { FigureCards } from '../../components/FigureCards';
+import { PageHeader } from '../../components/PageHeader';
+import { ALL_STORES, StoreFilter, storeIdArg, usePageStores } from '../../components/StoreFilter';
 import { productPageUrl, storeCountryCode } from '../../lib/amazon';
 import { errorMessage } from '../../lib/command';
-import { storeLabel } from '../../lib/format';
 import { openUrl } from '../../lib/opener';
 import { ProductTable } from './ProductTable';
-import { detailPath, productStats, visibleProducts, type SortKey, type StatusFilter } from './products';
-import { StatCards } from './StatCards';
+import { DANGER, detailPath, productStats, visibleProducts, type SortKey, type StatusFilter } from './products';
 import './products.css';
 
-const ALL = 'all';
 const ICON = { size: 14 };
 
 const STATUS_OPTIONS: { value: StatusFilter; label: string }[] = [
@@ -46,8 +45,8 @@ function rowMenu(p: Product): ContextMenuItem[] {
 export default function ProductsPage() {
   const { message } = App.useApp();
   const navigate = useNavigate();
-  const [stores, setStores] = useState<Store[]>([]);
-  const [storeFilter, setStoreFilter] = useState(ALL);
+  const stores = usePageStores();
+  const [storeFilter, setStoreFilter] = useState(ALL_STORES);
   const [products, setProducts] = useState<Product[]>([]);
   const [loading, setLoading] = useState(false);
   const [search, setSearch] = useState('');
@@ -58,21 +57,10 @@ export default function ProductsPage() {
 
   useEffect(() => {
     let alive = true;
-    storeApi.list().then(
-      (next) => alive && setStores(next),
-      (err) => alive && void message.error(errorMessage(err)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, [message]);
-
-  useEffect(() => {
-    let alive = true;
     const seq = ++listSeq.current;
     setLoading(true);
     productApi
-      .list(storeFilter === ALL ? undefined : storeFilter)
+      .list(storeIdArg(storeFilter))
       .then(
         (next) => alive && seq === listSeq.current && setProducts(next),
         (err) => alive && void message.error(errorMessage(err)),
@@ -99,23 +87,20 @@ export default function ProductsPage() {
 
   return (
     <div className="vl-products">
-      <div className="vl-products-header">
-        <div>
-          <h2 className="vl-products-heading">商品中心</h2>
-          <div className="vl-products-subtitle">
-            所有 ASIN/SKU 商品主数据 + 销量/库存/广告/利润/健康一览，点商品下钻 360° 详情
-          </div>
-        </div>
-        <Select
-          className="vl-products-store"
-          style={{ minWidth: 180 }}
-          value={storeFilter}
-          onChange={setStoreFilter}
-          options={[{ value: ALL, label: '全部店铺' }, ...stores.map((s) => ({ value: s.id, label: storeLabel(s) }))]}
-        />
-      </div>
+      <PageHeader
+        title="商品中心"
+        subtitle="所有 ASIN/SKU 商品主数据 + 销量/库存/广告/利润/健康一览，点商品下钻 360° 详情"
+        actions={<StoreFilter stores={stores} value={storeFilter} onChange={setStoreFilter} minWidth={180} />}
+      />
 
-      <StatCards stats={stats} />
+      <FigureCards
+        figures={[
+          { label: '在售 ASIN', value: String(stats.asins) },
+          { label: '在售 SKU', value: String(stats.skus) },
+          { label: 'Buy Box 占有', value: `${stats.buyBoxPercent}%` },
+          { label: 'Listing 异常', value: String(stats.abnormal), color: stats.abnormal > 0 ? DANGER : undefined },
+        ]}
+      />
 
       <Card
         size="small"

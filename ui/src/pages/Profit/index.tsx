@@ -1,17 +1,16 @@
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { App, Button, Card, Checkbox, Col, Input, Row, Select, Table, Tooltip, type TableColumnsType } from 'antd';
+import { useEffect, useMemo, useState } from 'react';
+import { App, Button, Card, Checkbox, Input, Select, Table, Tooltip, type TableColumnsType } from 'antd';
 import { Copy, Download, Info, Wallet } from 'lucide-react';
-import { storeApi } from '../../api/store';
-import type { Store } from '../../api/types';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { FigureCards } from '../../components/FigureCards';
 import { PermissionGate } from '../../components/PermissionGate';
+import { ALL_STORES, StoreFilter, usePageStores } from '../../components/StoreFilter';
 import { errorMessage } from '../../lib/command';
-import { formatMoney, formatRate, storeLabel } from '../../lib/format';
+import { formatMoney, formatRate } from '../../lib/format';
 import { profitApi, type FormulaVersion } from './api';
 import { profitTotals, visibleProfitRows, type ProfitRow, type ProfitSort } from './profit';
 import './profit.css';
 
-const ALL = 'all';
 const ICON = { size: 14 };
 
 const SORT_OPTIONS: { value: ProfitSort; label: string }[] = [
@@ -75,20 +74,12 @@ function rowMenu(r: ProfitRow): ContextMenuItem[] {
   ];
 }
 
-function Stat({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <Card size="small" className="vl-profit-stat">
-      <div className="vl-profit-stat-label">{label}</div>
-      <div className="vl-profit-stat-value selectable">{children}</div>
-    </Card>
-  );
-}
-
 /** Per-SKU profit laid out over the active formula; no command fills its rows yet. */
 export default function ProfitPage() {
   const { message } = App.useApp();
-  const [stores, setStores] = useState<Store[]>([]);
-  const [storeFilter, setStoreFilter] = useState(ALL);
+  const stores = usePageStores();
+  // Nothing reads it until the rows have a source.
+  const [storeFilter, setStoreFilter] = useState(ALL_STORES);
   const [formula, setFormula] = useState<FormulaVersion>();
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<ProfitSort>('profitDesc');
@@ -98,10 +89,6 @@ export default function ProfitPage() {
 
   useEffect(() => {
     let alive = true;
-    storeApi.list().then(
-      (next) => alive && setStores(next),
-      (err) => alive && void message.error(errorMessage(err)),
-    );
     profitApi.getActiveFormula().then(
       (f) => alive && setFormula(f),
       (err) => alive && void message.error(errorMessage(err)),
@@ -131,12 +118,7 @@ export default function ProfitPage() {
           <div className="vl-profit-subtitle">单 SKU 真实利润 = 售价 − FBA 配送费 − 平台佣金 − 广告 − 退货 − 仓储 − 优惠券</div>
         </div>
         <div className="vl-profit-actions">
-          <Select
-            style={{ minWidth: 160 }}
-            value={storeFilter}
-            onChange={setStoreFilter}
-            options={[{ value: ALL, label: '全部店铺' }, ...stores.map((s) => ({ value: s.id, label: storeLabel(s) }))]}
-          />
+          <StoreFilter stores={stores} value={storeFilter} onChange={setStoreFilter} />
           <PermissionGate perm="exportData" mode="disable" deniedTip="当前角色无导出权限">
             <Button icon={<Download size={14} />} onClick={() => void message.info('导出将在导出中心接入后开放（T43）')}>
               导出
@@ -157,26 +139,14 @@ export default function ProfitPage() {
         </div>
       )}
 
-      <Row gutter={[16, 16]}>
-        <Col span={6}>
-          <Stat label="总营收（折算 USD）">{formatMoney(totals.revenue)}</Stat>
-        </Col>
-        <Col span={6}>
-          <Stat label="净利润">
-            <span style={{ color: totals.netProfit >= 0 ? 'var(--success)' : 'var(--danger)' }}>
-              {formatMoney(totals.netProfit)}
-            </span>
-          </Stat>
-        </Col>
-        <Col span={6}>
-          <Stat label="综合利润率">{formatRate(totals.margin)}</Stat>
-        </Col>
-        <Col span={6}>
-          <Stat label="亏损 SKU">
-            <span style={{ color: danger(totals.lossSkus > 0) }}>{totals.lossSkus}</span>
-          </Stat>
-        </Col>
-      </Row>
+      <FigureCards
+        figures={[
+          { label: '总营收（折算 USD）', value: formatMoney(totals.revenue) },
+          { label: '净利润', value: formatMoney(totals.netProfit), color: totals.netProfit >= 0 ? 'var(--success)' : 'var(--danger)' },
+          { label: '综合利润率', value: formatRate(totals.margin) },
+          { label: '亏损 SKU', value: String(totals.lossSkus), color: danger(totals.lossSkus > 0) },
+        ]}
+      />
 
       <Card
         size="small"

@@ -5,6 +5,7 @@ import { demoApi } from '../../api/demo';
 import { storeApi } from '../../api/store';
 import type { Marketplace, Store, StoreGroup } from '../../api/types';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { PageHeader } from '../../components/PageHeader';
 import { errorMessage } from '../../lib/command';
 import { notifyStoresChanged } from '../../lib/events';
 import { StoreConnectWizard } from '../../onboarding/StoreConnectWizard';
@@ -193,15 +194,15 @@ export default function StoresPage() {
 
   return (
     <div className="vl-stores">
-      <div className="vl-stores-header">
-        <div>
-          <h2 className="vl-stores-title">店铺中心</h2>
-          <div className="vl-stores-subtitle">管理所有授权店铺 · 通过亚马逊官方 SP-API 安全接入 · 令牌本地加密存储</div>
-        </div>
-        <Button type="primary" icon={<Plus size={14} />} onClick={() => setAuthOpen(true)}>
-          添加店铺授权
-        </Button>
-      </div>
+      <PageHeader
+        title="店铺中心"
+        subtitle="管理所有授权店铺 · 通过亚马逊官方 SP-API 安全接入 · 令牌本地加密存储"
+        actions={
+          <Button type="primary" icon={<Plus size={14} />} onClick={() => setAuthOpen(true)}>
+            添加店铺授权
+          </Button>
+        }
+      />
 
       <StatCards stats={stats} />
 
