@@ -140,6 +140,7 @@ test('pages: stores on an empty database, demo data, both delete paths, and the 
   );
   await menuItem(app, '删除店铺');
   await waitText(app, `确认删除店铺「${b.displayName}」？`);
+  assert.equal(await exec(app, `return document.querySelector('.ant-modal-confirm-content').innerText.trim();`), '软删除，数据可恢复；同时应清理其凭据与缓存。');
   await shoot(t, app, 'stores-delete-confirm');
   await click(app, '.ant-modal-confirm .ant-modal-confirm-btns .ant-btn-dangerous');
   await waitToast(app, '已删除店铺');
