@@ -3,7 +3,9 @@
 // screenshots of frame and dashboard in both themes under artifacts/.
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
-import { click, exec, ok, reload, settle, shoot, sql, startPages, until, waitText, waitToast } from './pages-support.mjs';
+import {
+  addStore, click, exec, ok, reload, resizeWindow, setTheme, settle, shoot, sql, startPages, until, waitText, waitToast,
+} from './pages-support.mjs';
 
 const dashboard = (app) =>
   exec(
@@ -141,4 +143,56 @@ test('pages: a failing dashboard command shows its message and keeps the empty s
   assert.equal(d.subtitle, '跨 0 个店铺 · 0 个站点聚合 · 数据待同步');
   assert.deepEqual(d.cards.map((c) => c.split(' ').slice(-2).join(' ')), ['$0 待同步', '$0 待同步', '$0 待同步', '0.0% 待同步']);
   assert.equal(d.empty, '暂无店铺，去店铺中心添加授权');
+});
+
+/** Cards and badges per row, card heights and whether a label is cut or wrapped. */
+const layout = (app) =>
+  exec(
+    app,
+    `const rows = (els) => new Set(els.map((e) => Math.round(e.getBoundingClientRect().top))).size;
+     const cards = [...document.querySelectorAll('.vl-stat-card')];
+     const labels = [...document.querySelectorAll('.vl-stat-label')];
+     const badges = [...document.querySelectorAll('.vl-sync-badge')];
+     return {
+       cardsPerRow: cards.length / rows(cards),
+       cardHeights: new Set(cards.map((c) => Math.round(c.getBoundingClientRect().height))).size,
+       labelsCut: labels.filter((l) => l.scrollWidth > l.clientWidth).map((l) => l.innerText),
+       labelsWrapped: labels.filter((l) => l.getClientRects().length > 1 || l.getBoundingClientRect().height > 24).map((l) => l.innerText),
+       badgeRows: rows(badges),
+       badgeRim: getComputedStyle(badges[0]).borderTopStyle,
+     };`,
+  );
+
+test('pages: dashboard cards and badges reflow with the window; a store change reloads the page at once', async (t) => {
+  const app = await startPages(t);
+  await until(app, `document.querySelectorAll('.vl-sync-badge').length === 3 && !document.querySelector('.ant-spin-spinning')`, 'loaded');
+  const cases = [
+    // window, theme, cards a row, badge rows
+    [[1330, 830], 'light', 4, 1],
+    [[1100, 760], 'light', 2, 2],
+    [[1000, 700], 'dark', 2, 2],
+    [[900, 600], 'dark', 2, 2],
+    [[1330, 830], 'dark', 4, 1],
+  ];
+  for (const [[w, h], theme, perRow, badgeRows] of cases) {
+    await setTheme(app, theme);
+    await resizeWindow(app, w, h);
+    const l = await layout(app);
+    const where = `${w}×${h} ${theme}`;
+    assert.equal(l.cardsPerRow, perRow, where);
+    assert.equal(l.cardHeights, 1, `${where}: cards of one height`);
+    assert.deepEqual(l.labelsWrapped, [], where);
+    if (w >= 1330) assert.deepEqual(l.labelsCut, [], where);
+    assert.equal(l.badgeRows, badgeRows, where);
+    assert.equal(l.badgeRim, 'solid', `${where}: badges stand apart from the page`);
+    await shoot(t, app, `layout-${w}x${h}-${theme}`);
+  }
+
+  // A new store shows at once: the page hears vl:stores-changed.
+  await addStore(app, '美国主店', 'ATVPDKIKX0DER');
+  await settle(300);
+  assert.match(await exec(app, `return document.querySelector('.vl-dash-subtitle').innerText;`), /跨 0 个店铺/);
+  await exec(app, `window.dispatchEvent(new Event('vl:stores-changed'));`);
+  await waitText(app, '跨 1 个店铺 · 1 个站点聚合');
+  await until(app, `document.querySelectorAll('.ant-table-tbody tr[data-row-key]').length === 1`, 'the new row');
 });

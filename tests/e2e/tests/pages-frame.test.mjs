@@ -46,6 +46,20 @@ test('pages: the frame draws sidebar, header and title bar', async (t) => {
   await click(app, '.vl-header-left > button');
   await until(app, `Math.round(document.querySelector('.vl-sidebar').getBoundingClientRect().width) === 60`, 'collapsed sidebar');
   assert.equal(await exec(app, `return !!document.querySelector('.vl-brand-text') || !!document.querySelector('.vl-sidebar-foot');`), false);
+  // Icons keep 18 px; the group title "系统" shows no text.
+  await settle(400);
+  const collapsed = await exec(
+    app,
+    `const icons = [...document.querySelectorAll('.vl-sidebar .ant-menu-item .ant-menu-item-icon')];
+     const r = (e) => e.getBoundingClientRect();
+     const title = document.querySelector('.vl-sidebar .ant-menu-item-group-title');
+     return {
+       icons: icons.length,
+       sizes: [...new Set(icons.map((e) => Math.round(r(e).width) + 'x' + Math.round(r(e).height)))],
+       titleText: title ? title.innerText.trim() !== '' && r(title).height > 2 && parseFloat(getComputedStyle(title).fontSize) > 0 : false,
+     };`,
+  );
+  assert.deepEqual(collapsed, { icons: 14, sizes: ['18x18'], titleText: false });
   await shoot(t, app, 'frame-collapsed');
 
   // The browser's own menu is cancelled outside text fields.

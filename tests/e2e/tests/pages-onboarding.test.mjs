@@ -2,8 +2,10 @@
 // wizard, in the real program on a fresh data folder.
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
+import { urlRecorder } from '../lib/recorders.mjs';
 import {
-  click, clickText, exec, ok, reload, settle, shoot, startPages, typeInto, until, waitNoText, waitText, waitToast,
+  click, clickText, exec, ok, popupSettled, reload, resizeWindow, setTheme, settle, shoot, startPages, toasts, typeInto, until,
+  waitNoText, waitText, waitToast,
 } from './pages-support.mjs';
 
 const WELCOME = '欢迎使用 Velstrand 岭帆';
@@ -33,21 +35,26 @@ const tourFocus = (app, anchor) =>
     `const hole = document.querySelector('.ant-tour-mask mask rect.ant-tour-placeholder-animated');
      const a = ${anchor ? `document.querySelector('[data-tour="${anchor}"]').getBoundingClientRect()` : 'null'};
      const h = hole && { x: +hole.getAttribute('x'), y: +hole.getAttribute('y'), w: +hole.getAttribute('width'), h: +hole.getAttribute('height') };
+     const c = document.querySelector('.ant-tour:not(.ant-tour-hidden)').getBoundingClientRect();
      return {
        title: document.querySelector('.ant-tour-title')?.innerText,
        hole: !!h && h.w > 0,
        surrounds: !!(h && a) && h.x <= a.left && h.y <= a.top && h.x + h.w >= a.right && h.y + h.h >= a.bottom,
+       cardInside: c.width > 0 && c.left >= 0 && c.top >= 0 && c.right <= innerWidth && c.bottom <= innerHeight,
      };`,
   );
 
 test('pages: demo data from the welcome dialog lead into the tour, which highlights its anchors', async (t) => {
   const app = await startPages(t, { welcome: true });
   await waitText(app, WELCOME);
+  const route = await exec(app, `return location.hash;`);
   await clickText(app, '先载入演示数据体验');
   await waitToast(app, '已载入演示数据：3 店铺 · 9 商品，14 页均可探索');
   assert.equal(await ok(app, 'get_config', { key: 'onboarding_seen' }), '1');
-  // The switcher heard vl:stores-changed.
+  // The switcher heard vl:stores-changed, and so did the dashboard behind the tour.
   await until(app, `document.querySelector('.vl-store-count')?.innerText === '3'`, 'three demo stores in the switcher');
+  await waitText(app, '跨 3 个店铺');
+  assert.equal(await exec(app, `return location.hash;`), route);
 
   const steps = [
     ['30 秒认识界面', null],
@@ -61,8 +68,8 @@ test('pages: demo data from the welcome dialog lead into the tour, which highlig
     await until(app, `document.querySelector('.ant-tour-title')?.innerText === ${JSON.stringify(title)}`, title);
     await settle(500);
     const focus = await tourFocus(app, anchor);
-    if (anchor) assert.deepEqual(focus, { title, hole: true, surrounds: true }, title);
-    else assert.equal(focus.hole, false, 'the first step has no anchor');
+    if (anchor) assert.deepEqual(focus, { title, hole: true, surrounds: true, cardInside: true }, title);
+    else assert.deepEqual([focus.hole, focus.cardInside], [false, true], 'the first step has no anchor');
   }
   await clickText(app, '结束导览');
   await until(app, `!document.querySelector('.ant-tour:not(.ant-tour-hidden)')`, 'the tour to close');
@@ -125,4 +132,60 @@ test('pages: the wizard refuses blanks, shows command failures, saves a store an
   await until(app, `document.querySelector('.vl-store-count')?.innerText === '1'`, 'the switcher to list the store');
   await clickText(app, '开始使用');
   await waitNoText(app, '店铺已接入！');
+});
+
+test('pages: the wizard at 900 × 600 keeps its buttons in view, its chips show in the dark, a link that cannot open shows its URL', async (t) => {
+  const home = t.dataHome();
+  const urls = urlRecorder(t, home, { failing: true });
+  const app = await startPages(t, { home, env: urls.env });
+  await resizeWindow(app, 900, 600);
+  await setTheme(app, 'dark');
+  await click(app, '[data-tour="help"] button');
+  await popupSettled(app);
+  await clickText(app, '接入亚马逊店铺');
+  await waitText(app, '接入前请确认');
+  await settle(800);
+
+  // The step buttons stay in the window at every step; the body scrolls instead.
+  const buttons = () =>
+    exec(
+      app,
+      `return [...document.querySelectorAll('.vl-wizard-nav button')].map((b) => {
+         const r = b.getBoundingClientRect();
+         const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+         return [b.innerText.replace(/\\s/g, ''), r.bottom <= innerHeight && r.top >= 0 && !!hit && b.contains(hit)];
+       });`,
+    );
+  assert.deepEqual(await buttons(), [['上一步', true], ['下一步', true]]);
+  await clickText(app, '下一步');
+  await settle(400);
+  // Code chips stand apart from the dark dialog.
+  const chip = await exec(
+    app,
+    `const c = getComputedStyle(document.querySelector('.vl-wizard-body code'));
+     const box = getComputedStyle(document.querySelector('.ant-modal-container'));
+     return { chip: c.backgroundColor, dialog: box.backgroundColor, border: c.borderTopStyle };`,
+  );
+  assert.notEqual(chip.chip, chip.dialog);
+  assert.equal(chip.border, 'solid');
+  await shoot(t, app, 'wizard-chips-dark-900');
+  for (let i = 0; i < 2; i++) {
+    await clickText(app, '下一步');
+    await settle(400);
+  }
+  assert.deepEqual(await buttons(), [['上一步', true], ['保存并接入', true]]);
+  await shoot(t, app, 'wizard-form-dark-900');
+  // Saving an empty form is still refused with the button in reach.
+  await clickText(app, '保存并接入');
+  await waitText(app, '请输入 refresh token');
+
+  // The last step's link cannot open: its URL is in the toast, ready to copy.
+  await clickText(app, '上一步');
+  await settle(400);
+  await clickText(app, '亚马逊官方：自授权获取 refresh token');
+  const url = 'https://developer-docs.amazon.com/sp-api/docs/self-authorization';
+  await waitToast(app, `无法打开链接，请手动复制到浏览器：${url}`);
+  assert.equal(await exec(app, `const s = getComputedStyle(document.querySelector('.ant-message-notice .selectable')); return s.userSelect || s.webkitUserSelect;`), 'text');
+  assert.deepEqual(await toasts(app), [`无法打开链接，请手动复制到浏览器：${url}`]);
+  await shoot(t, app, 'wizard-link-failed');
 });

@@ -51,7 +51,8 @@ test('pages: title bar buttons maximise, restore and minimise the real window; h
   await settle(300);
   const [minBg] = await look(app, '最小化');
   assert.notEqual(minBg, 'rgba(0, 0, 0, 0)');
-  assert.deepEqual((await look(app, '关闭'))[0], 'rgba(0, 0, 0, 0)');
+  // The close button eases back to transparent.
+  await until(app, `getComputedStyle(document.querySelector('.vl-window-button[aria-label="关闭"]')).backgroundColor === 'rgba(0, 0, 0, 0)'`, 'close back to transparent');
 
   // A right press on the drag area neither drags nor maximises.
   const area = await exec(app, `const r = document.querySelector('.vl-drag-area').getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
