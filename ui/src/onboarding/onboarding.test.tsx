@@ -110,6 +110,14 @@ describe('StoreConnectWizard', () => {
     if (!skipRefreshToken) type('Atzr|…', 'Atzr|token');
   }
 
+  it('puts the URL of a link that cannot open in its warning', async () => {
+    mount({ 'plugin:opener|open_url': () => ipcError('OPENER', 'no handler') });
+    fireEvent.click(screen.getByText('亚马逊官方：注册开发者与应用指南'));
+    const url = 'https://developer-docs.amazon.com/sp-api/docs/registering-your-application';
+    await waitFor(() => expect(toasts()).toContain(`无法打开链接，请手动复制到浏览器：${url}`));
+    expect(shell!.callsOf('plugin:opener|open_url').map((c) => c.args.url)).toEqual([url]);
+  });
+
   it('walks four steps: 上一步 disabled first, 保存并接入 only on the last', async () => {
     mount({});
     expect(button('上一步').disabled).toBe(true);

@@ -1,6 +1,7 @@
 import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import { App } from 'antd';
 import { afterEach, describe, expect, it } from 'vitest';
+import { notifyStoresChanged } from '../../lib/events';
 import { installShell, ipcError, type CommandImpl } from '../../test/shell';
 import DashboardPage from './index';
 
@@ -86,6 +87,32 @@ describe('dashboard page', () => {
     expect(screen.getAllByText('$0').length).toBe(3);
     expect(screen.getByText('0.0%')).toBeTruthy();
     expect(text()).toContain('暂无店铺，去店铺中心添加授权');
+  });
+
+  it('loads again when the stores change; a slower earlier load never overwrites a later one', async () => {
+    let storeCount = 0;
+    const gates: (() => void)[] = [];
+    mount({
+      dashboard_summary: () => {
+        const answer = { ...SUMMARY, storeCount };
+        // The second load (after the first event) is held back until the third has answered.
+        if (storeCount === 1) return new Promise((resolve) => gates.push(() => resolve(answer)));
+        return answer;
+      },
+      store_overview: () => [],
+    });
+    await waitFor(() => expect(text()).toContain('跨 0 个店铺'));
+    storeCount = 1;
+    notifyStoresChanged();
+    await waitFor(() => expect(gates.length).toBe(1));
+    storeCount = 3;
+    notifyStoresChanged();
+    await waitFor(() => expect(text()).toContain('跨 3 个店铺'));
+    gates[0]();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(text()).toContain('跨 3 个店铺');
+    expect(shell!.callsOf('dashboard_summary').length).toBe(3);
+    expect(shell!.callsOf('store_overview').length).toBe(3);
   });
 
   it('gives each sync badge its own state; a failed load reads as never synced', async () => {
