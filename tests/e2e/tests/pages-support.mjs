@@ -32,16 +32,31 @@ export async function find(app, selector, { xpath = false, timeout = 10000 } = {
 
 export const findText = (app, text, opts) => find(app, textXPath(text), { ...opts, xpath: true });
 
-/** A real click (WebDriver moves the pointer to the element's centre). */
-export async function click(app, selector, opts) {
-  const id = await find(app, selector, opts);
-  await app.session('POST', `/element/${id}/click`, {});
+/**
+ * Clicks the element `locate` finds. While a dialog or pop-up is still
+ * sliding in, WebDriver calls its content "not interactable" (or the element
+ * is replaced meanwhile); on a loaded machine that lasts a while, so the
+ * click is retried until it lands or 10 s have passed.
+ */
+async function clickWhenReady(app, locate) {
+  const end = Date.now() + 10000;
+  for (;;) {
+    const id = await locate();
+    try {
+      await app.session('POST', `/element/${id}/click`, {});
+      return;
+    } catch (e) {
+      const passing = /not interactable|stale element|click intercepted/.test(e.message);
+      if (!passing || Date.now() > end) throw e;
+      await sleep(200);
+    }
+  }
 }
 
-export async function clickText(app, text, opts) {
-  const id = await findText(app, text, opts);
-  await app.session('POST', `/element/${id}/click`, {});
-}
+/** A real click (WebDriver moves the pointer to the element's centre). */
+export const click = (app, selector, opts) => clickWhenReady(app, () => find(app, selector, opts));
+
+export const clickText = (app, text, opts) => clickWhenReady(app, () => findText(app, text, opts));
 
 /** A real right click on the element (opens the page's own row menus). */
 export async function rightClick(app, selector, opts) {
