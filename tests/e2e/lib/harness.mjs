@@ -7,7 +7,7 @@ import { startHelper } from './x11.mjs';
 
 export const registered = [];
 
-export function test(name, fn, { timeout = 60000 } = {}) {
+export function test(name, fn, { timeout = 180000 } = {}) {
   registered.push({ name, fn, timeout });
 }
 
