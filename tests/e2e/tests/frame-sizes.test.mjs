@@ -100,6 +100,16 @@ async function checkSizes(t, theme) {
     }
   }
 
+  // Open menus stand apart from the page: a light rim in the dark, the library's shadow in the light.
+  await click(app, '.vl-store-button');
+  await popupSettled(app);
+  const rim = await exec(app, `return getComputedStyle(document.querySelector('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu')).boxShadow;`);
+  if (theme === 'dark') assert.match(rim, /rgba\(255, 255, 255, 0\.1\d+\) 0px 0px 0px 1px/, rim);
+  else assert.doesNotMatch(rim, /rgba\(255, 255, 255/, rim);
+  await shoot(t, app, `switcher-menu-${theme}`);
+  await click(app, '.vl-store-button');
+  await settle(400);
+
   // Maximised (the whole screen), then back.
   await click(app, '.vl-window-button[aria-label="最大化"]');
   await until(app, `document.querySelector('.vl-window-button[aria-label="还原"]')`, 'the maximised window');
