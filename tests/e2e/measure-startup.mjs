@@ -1,110 +1,250 @@
 #!/usr/bin/env node
-// Start-up figures of the real program under Xvfb, with public tools:
-//  - time from process start (/proc/<pid>/stat) to the page's first
-//    contentful paint (Paint Timing in the page, read over WebDriver);
-//  - time from spawn to the first non-blank screenshot of the window
-//    (ImageMagick import, polled; an upper bound of the above);
-//  - resident memory (ps) of the program's own process and of WebKit's web
-//    and network processes after the first page;
-//  - maximum resident memory of a plain start (/usr/bin/time -v).
-// The first start on a new data folder (which creates and migrates the
-// database) is reported apart; the others reuse that folder, as every later
-// start of the program does.
+// Start-up figures of the real program against the minimal WebKitGTK program
+// (tests/e2e/webkit_reference.c: same window size, same WebKit settings, a
+// one-line page), started interleaved under Xvfb. Each figure is printed as
+// program / reference / ratio with min, median and max.
+//
+//  - first contentful paint: the page's Paint Timing entry, read over
+//    WebKitWebDriver (both programs are started by the driver the same way),
+//    in ms from this script's monotonic clock at the session request that
+//    spawns the program;
+//  - pixels on screen: ms from this script's clock at spawn (plain start, no
+//    driver) to the first capture of the window with a painted page
+//    (window_painted.c polls it through X shared memory);
+//  - RSS of the UI process and of WebKit's web process, 1 s after the first
+//    paint.
+// The first start of each (new data folder, cold caches) is left out.
 //
 //   xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session \
 //     node tests/e2e/measure-startup.mjs --app build/src/app/velstrand [runs]
-import { execFileSync, spawn } from 'node:child_process';
+//
+// --reference PATH overrides <build>/tests/e2e/webkit_reference (window_painted
+// is taken from the same folder). Environment
+// variables reach both programs (e.g. WEBKIT_DISABLE_COMPOSITING_MODE=1).
+import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
+import net from 'node:net';
 import path from 'node:path';
-import { DrivenApp, makeDataHome } from './lib/app.mjs';
-import { captureWindow, imageStats, rssKb, sh, sleep, startHelper, waitFor, windowsOf } from './lib/x11.mjs';
+import { pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
 
-const argv = process.argv.slice(2);
-let runs = 5;
-for (let i = 0; i < argv.length; i++) {
-  if (argv[i] === '--app') process.env.VELSTRAND_APP = path.resolve(argv[++i]);
-  else runs = Number(argv[i]);
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- the clock ----
+
+/** This script's monotonic clock, in ms (fractional). */
+export const clock = () => performance.now();
+
+/**
+ * ms from a mark of `clock()` to a time a page reports as epoch ms
+ * (performance.timeOrigin + entry.startTime). Node's timeOrigin + now() is
+ * the same high-resolution epoch the page uses.
+ */
+export const sinceMark = (pageEpochMs, mark) => pageEpochMs - (performance.timeOrigin + mark);
+
+/** min, median and max of a list of numbers. */
+export function summary(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  return { min: s[0], median: s[Math.floor(s.length / 2)], max: s[s.length - 1] };
 }
-const app = process.env.VELSTRAND_APP;
 
-const ticks = Number(execFileSync('getconf', ['CLK_TCK']).toString());
-const bootTime = Number(/btime (\d+)/.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]);
-function processStartMs(pid) {
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (bootTime + Number(fields[19]) / ticks) * 1000;
-}
-function childrenNamed(pid, name) {
-  const out = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,comm=']).toString();
-  return out.split('\n').map((l) => l.trim().split(/\s+/)).filter((f) => f[1] === String(pid) && f[2] && f[2].startsWith(name)).map((f) => Number(f[0]));
-}
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// ---- processes and the X display ----
 
-const wm = startHelper('openbox', ['--sm-disable']);
-await sleep(300);
-
-const home = makeDataHome('vl-perf-');
-const fcp = [];
-const rss = [];
-const pss = [];
-const anon = [];
-const webRss = [];
-const netRss = [];
-let coldFcp = 0;
-for (let i = 0; i <= runs; i++) {
-  const d = await DrivenApp.start(home);
-  const entry = await waitFor(
-    () => d.execute('const p = performance.getEntriesByName("first-contentful-paint")[0]; return p ? performance.timeOrigin + p.startTime : 0;'),
-    { what: 'first contentful paint' },
-  );
-  if (i === 0) {
-    coldFcp = entry - processStartMs(d.pid);
-    await d.stop();
-    continue;
+async function sh(cmd, args) {
+  try {
+    return (await run(cmd, args, { maxBuffer: 64 << 20, encoding: 'buffer' })).stdout;
+  } catch {
+    return null;
   }
-  fcp.push(entry - processStartMs(d.pid));
-  await sleep(1000);
-  rss.push(await rssKb(d.pid));
-  const rollup = fs.readFileSync(`/proc/${d.pid}/smaps_rollup`, 'utf8');
-  pss.push(Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]));
-  anon.push(Number(/^Anonymous:\s+(\d+)/m.exec(rollup)[1]));
-  webRss.push(...(await Promise.all(childrenNamed(d.pid, 'WebKitWebProces').map(rssKb))));
-  netRss.push(...(await Promise.all(childrenNamed(d.pid, 'WebKitNetworkPr').map(rssKb))));
-  await d.stop();
 }
 
-// Plain starts (no WebDriver): spawn to first non-blank window capture.
-const shot = path.join(os.tmpdir(), `vl-perf-${process.pid}.png`);
-const painted = [];
-const maxRss = [];
-for (let i = 0; i < runs; i++) {
-  const t0 = Date.now();
-  const timeLog = path.join(home, `time-${i}.txt`);
-  const p = spawn('/usr/bin/time', ['-v', '-o', timeLog, app], { env: { ...process.env, XDG_DATA_HOME: home }, stdio: 'ignore' });
-  const pid = await waitFor(async () => Number((await sh('pgrep', ['-P', String(p.pid)], { allowFail: true })).split('\n')[0]), { what: 'program' });
-  const win = await waitFor(async () => (await windowsOf(pid, { visibleOnly: true }))[0], { timeout: 20000, interval: 20, what: 'window' });
-  await waitFor(async () => {
-    const s = await imageStats(await captureWindow(win, shot));
-    return s.stddev > 0.02 && s.colors > 16;
-  }, { timeout: 20000, interval: 0, what: 'paint' });
-  painted.push(Date.now() - t0);
-  await sleep(1000);
-  process.kill(pid, 'SIGTERM');
-  await new Promise((r) => p.on('exit', r));
-  maxRss.push(Number(/Maximum resident set size \(kbytes\): (\d+)/.exec(fs.readFileSync(timeLog, 'utf8'))[1]));
+async function childPids(pid) {
+  const out = await sh('pgrep', ['-P', String(pid)]);
+  return out ? out.toString().trim().split('\n').filter(Boolean).map(Number) : [];
 }
-fs.rmSync(home, { recursive: true, force: true });
-fs.rmSync(shot, { force: true });
-wm.kill();
 
-const mb = (kb) => (kb / 1024).toFixed(1);
-console.log(`runs: ${runs}`);
-console.log(`first start on a new data folder: process start -> first contentful paint (ms): ${Math.round(coldFcp)}`);
-console.log(`process start -> first contentful paint (ms): median ${Math.round(median(fcp))}, all ${fcp.map(Math.round).join(', ')}`);
-console.log(`spawn -> first non-blank window capture (ms): median ${median(painted)}, all ${painted.join(', ')}`);
-console.log(`RSS of velstrand after the first page (MB): median ${mb(median(rss))}, all ${rss.map(mb).join(', ')}`);
-console.log(`PSS of velstrand (MB): median ${mb(median(pss))}; private anonymous memory (MB): median ${mb(median(anon))}`);
-console.log(`RSS of WebKitWebProcess (MB): median ${mb(median(webRss))}`);
-console.log(`RSS of WebKitNetworkProcess (MB): median ${mb(median(netRss))}`);
-console.log(`max RSS of velstrand, /usr/bin/time -v (MB): median ${mb(median(maxRss))}, all ${maxRss.map(mb).join(', ')}`);
+async function childrenNamed(pid, prefix) {
+  const found = [];
+  for (const child of await childPids(pid)) {
+    try {
+      if (fs.readFileSync(`/proc/${child}/comm`, 'utf8').startsWith(prefix)) found.push(child);
+    } catch {}
+  }
+  return found;
+}
+
+function rssKb(pid) {
+  try {
+    return Number(/^VmRSS:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+  } catch {
+    return 0;
+  }
+}
+
+async function poll(fn, { timeout = 30000, interval = 10, what }) {
+  const end = clock() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (clock() > end) throw new Error(`timed out waiting for ${what}`);
+    if (interval) await sleep(interval);
+  }
+}
+
+/** The big visible top-level window of a process (not its tray icon). */
+async function windowOf(pid) {
+  const out = await sh('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]);
+  if (!out) return 0;
+  for (const id of out.toString().trim().split('\n').map(Number)) {
+    const g = await sh('xdotool', ['getwindowgeometry', '--shell', String(id)]);
+    if (!g) continue;
+    const w = Number(/WIDTH=(\d+)/.exec(g.toString())[1]);
+    const h = Number(/HEIGHT=(\d+)/.exec(g.toString())[1]);
+    if (w >= 200 && h >= 200) return id;
+  }
+  return 0;
+}
+
+/**
+ * Waits until the window shows a painted page: window_painted (built beside
+ * the reference program) polls its pixels through X shared memory.
+ */
+async function painted(win, probe) {
+  return (await sh(probe, [String(win), '30000'])) !== null;
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+async function kill(pid) {
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch {}
+}
+
+// ---- one start of each kind ----
+
+/** A start under WebKitWebDriver: first contentful paint and the two RSS figures. */
+async function drivenStart(binary, env) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  const exited = new Promise((r) => driver.on('exit', r));
+  const base = `http://127.0.0.1:${port}`;
+  const request = async (method, route, body) =>
+    (await fetch(base + route, { method, headers: { 'content-type': 'application/json' }, body: body && JSON.stringify(body) })).json();
+  try {
+    await poll(async () => (await fetch(`${base}/status`).catch(() => null))?.ok, { what: 'WebKitWebDriver' });
+    const mark = clock();
+    const session = await request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    if (!session.value?.sessionId) throw new Error(`WebDriver session: ${JSON.stringify(session.value)}`);
+    const id = session.value.sessionId;
+    const pid = (await childPids(driver.pid))[0];
+    const script = 'const p = performance.getEntriesByName("first-contentful-paint")[0]; return p ? performance.timeOrigin + p.startTime : 0;';
+    const fcpEpoch = await poll(async () => (await request('POST', `/session/${id}/execute/sync`, { script, args: [] })).value, {
+      interval: 20,
+      what: 'first contentful paint',
+    });
+    const fcp = sinceMark(fcpEpoch, mark);
+    await sleep(1000);
+    const ui = rssKb(pid);
+    const web = (await childrenNamed(pid, 'WebKitWebProces')).reduce((sum, p) => sum + rssKb(p), 0);
+    await kill(pid);
+    return { fcp, ui, web };
+  } finally {
+    driver.kill('SIGTERM');
+    await Promise.race([exited, sleep(3000)]);
+  }
+}
+
+/** A plain start: ms from spawn to the first capture showing a painted page. */
+async function plainStart(binary, env, probe) {
+  const mark = clock();
+  const proc = spawn(binary, [], { env, stdio: 'ignore' });
+  const exited = new Promise((r) => proc.on('exit', r));
+  try {
+    const win = await poll(() => windowOf(proc.pid), { what: 'the window' });
+    if (!(await painted(win, probe))) throw new Error('timed out waiting for a painted window');
+    return clock() - mark;
+  } finally {
+    await kill(proc.pid);
+    await exited;
+  }
+}
+
+// ---- the report ----
+
+const fmt = (v, unit) => (unit === 'MB' ? (v / 1024).toFixed(1) : Math.round(v).toString());
+const triple = (s, unit) => `${fmt(s.median, unit)} (${fmt(s.min, unit)}–${fmt(s.max, unit)})`;
+
+export function reportLine(name, unit, program, reference) {
+  const p = summary(program);
+  const r = summary(reference);
+  const pairs = summary(program.map((v, i) => v / reference[i]));
+  return `${name} (${unit}): program ${triple(p, unit)} / reference ${triple(r, unit)} / ratio ${(p.median / r.median).toFixed(2)} (per run ${pairs.min.toFixed(2)}–${pairs.max.toFixed(2)}, median ${pairs.median.toFixed(2)})`;
+}
+
+async function main() {
+  const argv = process.argv.slice(2);
+  let runs = 7;
+  let app;
+  let reference;
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === '--app') app = path.resolve(argv[++i]);
+    else if (argv[i] === '--reference') reference = path.resolve(argv[++i]);
+    else runs = Number(argv[i]);
+  }
+  if (!app) throw new Error('--app PATH is required');
+  reference ??= path.resolve(path.dirname(app), '../../tests/e2e/webkit_reference');
+  if (!fs.existsSync(reference)) throw new Error(`no reference program at ${reference}`);
+  const probe = path.join(path.dirname(reference), 'window_painted');
+
+  const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+  await sleep(300);
+  const home = fs.mkdtempSync('/tmp/vl-perf-');
+  const env = { ...process.env, XDG_DATA_HOME: home };
+  const both = { program: app, reference };
+  const fig = { program: { fcp: [], pixels: [], ui: [], web: [] }, reference: { fcp: [], pixels: [], ui: [], web: [] } };
+  try {
+    // Cold starts (new data folder, empty caches) are not counted.
+    for (const who of ['program', 'reference']) {
+      await drivenStart(both[who], env);
+      await plainStart(both[who], env, probe);
+    }
+    for (let i = 0; i < runs; i++) {
+      const order = i % 2 ? ['reference', 'program'] : ['program', 'reference'];
+      for (const who of order) {
+        const d = await drivenStart(both[who], env);
+        fig[who].fcp.push(d.fcp);
+        fig[who].ui.push(d.ui);
+        fig[who].web.push(d.web);
+      }
+      for (const who of order) fig[who].pixels.push(await plainStart(both[who], env, probe));
+    }
+  } finally {
+    wm.kill();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+  const p = fig.program;
+  const r = fig.reference;
+  console.log(`runs: ${runs} interleaved; ${new Date().toISOString()}; ${process.env.WEBKIT_DISABLE_COMPOSITING_MODE ? 'compositing off' : 'compositing as built'}`);
+  console.log(reportLine('first contentful paint', 'ms', p.fcp, r.fcp));
+  console.log(reportLine('pixels on screen', 'ms', p.pixels, r.pixels));
+  console.log(reportLine('web process RSS', 'MB', p.web, r.web));
+  console.log(reportLine('UI process RSS', 'MB', p.ui, r.ui));
+  console.log(`program first contentful paint, every run (ms): ${p.fcp.map(Math.round).join(', ')}`);
+}
+
+if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
+  await main();
+}
