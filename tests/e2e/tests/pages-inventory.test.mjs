@@ -12,13 +12,13 @@ import {
   clickText,
   exec,
   figuresAndRows,
-  goTo,
   ok,
   okVlcall,
+  openPage,
   resizeWindow,
-  setTheme,
   settle,
   shoot,
+  shootSizes,
   startPages,
   tableRows,
   toasts,
@@ -31,12 +31,8 @@ import {
 // name carrying the local date would be caught.
 const TZ = new Date().getUTCHours() < 12 ? 'Etc/GMT+12' : 'Etc/GMT-14';
 
-async function openInventory(app) {
-  await goTo(app, '/inventory');
-  await waitText(app, '需求预测 + 备货周期 + 在途 + 安全库存 → 智能建议采购量，避免断货/积压');
-  await until(app, `!document.querySelector('.ant-spin-spinning')`, 'plans loaded');
-  await settle(300);
-}
+const openInventory = (app) =>
+  openPage(app, '/inventory', '需求预测 + 备货周期 + 在途 + 安全库存 → 智能建议采购量，避免断货/积压');
 
 const search = async (app, text) => {
   await exec(
@@ -83,14 +79,7 @@ test('pages: inventory plans, cards, search, purchase list and row menu', async 
   assert.equal(v.total, '共 9 个 SKU');
   const dayColour = await exec(app, `return document.querySelector('.ant-table-tbody tr[data-row-key] td:nth-child(4) span').style.color;`);
   assert.equal(dayColour, 'var(--danger)');
-  for (const [w, h] of [[1330, 830], [900, 600]]) {
-    await resizeWindow(app, w, h);
-    await shoot(t, app, `seeded-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `seeded-${w}-dark`);
-    await setTheme(app, 'light');
-  }
-  await resizeWindow(app, 1330, 830);
+  await shootSizes(t, app, 'seeded');
 
   // The purchase list: every plan to replenish, numbers as shortest decimals.
   await calls.clear();
@@ -199,17 +188,12 @@ test('pages: inventory on an empty database, nothing to export, viewer role', as
   assert.deepEqual(v.cards, [['断货风险 SKU', '0'], ['7 天内需补货', '0'], ['在途库存', '0'], ['需补货 SKU', '0']]);
   assert.deepEqual(v.cardColours, ['', '', '', '']);
   assert.equal(v.empty, '暂无库存数据，需接入 FBA 库存同步（待 T44）');
-  for (const [w, h] of [[1330, 830], [900, 600]]) {
-    await resizeWindow(app, w, h);
-    await shoot(t, app, `empty-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `empty-${w}-dark`);
-    await setTheme(app, 'light');
-  }
+  await shootSizes(t, app, 'empty');
+  // The rest runs in the smallest window.
+  await resizeWindow(app, 900, 600);
 
   // An item that needs nothing: the viewer may export, and nothing is sent.
   await okVlcall(home, 'upsert_inventory', { input: { storeId: 'quiet-store', sku: 'QUIET', available: 500, dailySales: 1 } });
-  await goTo(app, '/');
   await openInventory(app);
   await click(app, '.vl-page-actions button');
   await waitToast(app, '当前无需补货的 SKU');

@@ -10,27 +10,20 @@ import {
   chooseOption,
   exec,
   figuresAndRows,
-  goTo,
   ok,
   okVlcall,
-  resizeWindow,
-  setTheme,
+  openPage,
   settle,
   shoot,
+  shootSizes,
   startPages,
   tableRows,
-  until,
   waitText,
   waitToast,
 } from './pages-support.mjs';
 
-async function openReturns(app) {
-  await goTo(app, '/');
-  await goTo(app, '/returns');
-  await waitText(app, '按 ASIN / 原因 / 站点 拆解退货率与退款损失，定位产品/Listing 问题，异常退货告警');
-  await until(app, `!document.querySelector('.ant-spin-spinning')`, 'returns loaded');
-  await settle(300);
-}
+const openReturns = (app) =>
+  openPage(app, '/returns', '按 ASIN / 原因 / 站点 拆解退货率与退款损失，定位产品/Listing 问题，异常退货告警');
 
 const reasons = (app) =>
   exec(
@@ -40,17 +33,6 @@ const reasons = (app) =>
      return lines.map((l) => [...l.querySelectorAll('.vl-reason-line span')].map((s) => s.innerText)
        .concat([...l.querySelectorAll('.ant-progress *')].map((e) => e.style.width).find((w) => w.endsWith('%')) ?? ''));`,
   );
-
-async function shootBoth(t, app, name) {
-  for (const [w, h] of [[1330, 830], [900, 600]]) {
-    await resizeWindow(app, w, h);
-    await shoot(t, app, `${name}-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `${name}-${w}-dark`);
-    await setTheme(app, 'light');
-  }
-  await resizeWindow(app, 1330, 830);
-}
 
 test('pages: returns on an empty database, viewer role', async (t) => {
   const app = await startPages(t);
@@ -62,7 +44,7 @@ test('pages: returns on an empty database, viewer role', async (t) => {
   assert.equal(await reasons(app), '暂无退货数据');
   assert.equal(v.empty, '暂无退货数据，需接入退货报表同步（待 T44）');
   assert.ok((await app.pageText()).includes('退货率 > 8% 标红'));
-  await shootBoth(t, app, 'empty');
+  await shootSizes(t, app, 'empty');
 }, { timeout: 180000 });
 
 test('pages: returns of the demo data, fixture rates and reasons, row menu, failure', async (t) => {
@@ -85,7 +67,7 @@ test('pages: returns of the demo data, fixture rates and reasons, row menu, fail
   const rateStyle = await exec(app, `return document.querySelector('.ant-table-tbody tr[data-row-key] td:nth-child(3) span').style.color;`);
   assert.equal(rateStyle, 'var(--danger)');
   assert.deepEqual(await reasons(app), [['质量问题', '100%', '100%']]);
-  await shootBoth(t, app, 'seeded');
+  await shootSizes(t, app, 'seeded');
 
   // Rates at the threshold and around it, no sales, no SKU (store not in the list: all stores only).
   const ret = (sku, over) => okVlcall(home, 'upsert_return', { input: { storeId: 'fx-store', ...(sku ? { sku } : {}), reason: 'defective', reportDate: '2026-06', ...over } });

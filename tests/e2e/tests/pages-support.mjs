@@ -133,6 +133,18 @@ export async function waitToast(app, text) {
 
 export const goTo = (app, route) => app.execute(`location.hash = ${JSON.stringify('#' + route)};`);
 
+/**
+ * Opens `route` through the dashboard, so the page mounts afresh, and waits
+ * for its `subtitle` and the end of its loading.
+ */
+export async function openPage(app, route, subtitle) {
+  await goTo(app, '/');
+  await goTo(app, route);
+  await waitText(app, subtitle);
+  await until(app, `!document.querySelector('.ant-spin-spinning')`, `${route} loaded`);
+  await settle(300);
+}
+
 export async function reload(app) {
   await app.session('POST', '/refresh', {});
   await app.waitForPage();
@@ -223,6 +235,25 @@ export async function setTheme(app, theme) {
   }
   await until(app, `document.documentElement.dataset.theme === '${theme}' && document.querySelector('button[aria-label="${label}"]')`, `${theme} theme`);
   await pointerAway(app);
+}
+
+/**
+ * Screenshots `${name}-${width}-${theme}` at 1330 × 830 and at the smallest
+ * window, light and dark; leaves the page light at 1330 × 830.
+ */
+export async function shootSizes(t, app, name) {
+  for (const [w, h] of [
+    [1330, 830],
+    [900, 600],
+  ]) {
+    await resizeWindow(app, w, h);
+    for (const theme of ['light', 'dark']) {
+      await setTheme(app, theme);
+      await shoot(t, app, `${name}-${w}-${theme}`);
+    }
+  }
+  await setTheme(app, 'light');
+  await resizeWindow(app, 1330, 830);
 }
 
 /** A command run by `vlcall` beside the program; throws when it is rejected. */

@@ -11,42 +11,24 @@ import {
   clickText,
   exec,
   figuresAndRows,
-  goTo,
   ok,
   okVlcall,
-  resizeWindow,
-  setTheme,
+  openPage,
   settle,
   shoot,
+  shootSizes,
   startPages,
   tableRows,
   until,
-  waitText,
   waitToast,
 } from './pages-support.mjs';
 
-async function openTax(app) {
-  await goTo(app, '/');
-  await goTo(app, '/tax');
-  await waitText(app, '跨境多站点 VAT/GST/IOSS 汇总 + 含税/不含税口径切换 + 税务报表导出（供报税参考，非税务建议）');
-  await until(app, `!document.querySelector('.ant-spin-spinning')`, 'summary loaded');
-  await settle(300);
-}
+const openTax = (app) =>
+  openPage(app, '/tax', '跨境多站点 VAT/GST/IOSS 汇总 + 含税/不含税口径切换 + 税务报表导出（供报税参考，非税务建议）');
 
 const salesHeader = (app) => exec(app, `return document.querySelectorAll('.ant-table-thead th')[3].innerText.trim();`);
 
 const byCountry = (v) => Object.fromEntries(v.rows.map((r, i) => [r[0], { cells: r.slice(1), tinted: v.tinted[i] }]));
-
-async function shootBoth(t, app, name) {
-  for (const [w, h] of [[1330, 830], [900, 600]]) {
-    await resizeWindow(app, w, h);
-    await shoot(t, app, `${name}-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `${name}-${w}-dark`);
-    await setTheme(app, 'light');
-  }
-  await resizeWindow(app, 1330, 830);
-}
 
 test('pages: tax on an empty database, viewer role, export message', async (t) => {
   const app = await startPages(t);
@@ -58,7 +40,7 @@ test('pages: tax on an empty database, viewer role, export message', async (t) =
   assert.equal(v.empty, '暂无税务数据，需接入 VAT/税务报表同步（待 T44）');
   assert.equal(v.total, null);
   assert.ok((await app.pageText()).includes('本模块仅做税务数据归集与报表导出，不构成税务/法律建议，请以专业税务师与各国税局口径为准。'));
-  await shootBoth(t, app, 'empty');
+  await shootSizes(t, app, 'empty');
 
   await calls.clear();
   await clickText(app, '导出税务报表');
@@ -85,7 +67,7 @@ test('pages: tax summary of the demo data, both bases, fixture rates and deadlin
   assert.deepEqual(v.cards, [['应申报 VAT 合计', '€7,891'], ['平台已代扣', '€6,214'], ['需自行申报', '€1,676'], ['申报截止', '2026-07-31']]);
   assert.deepEqual(v.cardColours, ['', 'var(--success)', 'var(--warning)', '']);
   assert.equal(await salesHeader(app), '销售额(含税)');
-  await shootBoth(t, app, 'seeded');
+  await shootSizes(t, app, 'seeded');
 
   // The tax-exclusive basis: asked of the command, header and sales follow.
   await chooseOption(app, '.vl-basis-select', '口径：不含税');
