@@ -108,7 +108,7 @@ void BM_ListProductsCommand(benchmark::State& bench) {
     commands::invoke_command(*f.state, "list_products", Json{{"storeId", kStoreId}},
                              [&](commands::Answer a) {
                                ok = a.ok;
-                               out = a.value.dump();
+                               out = commands::value_text(a.value);
                              });
     benchmark::DoNotOptimize(out.data());
   }

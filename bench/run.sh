@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of the build folder given as $1.
+# Runs every benchmark of the build folder given as $1: the benchmark
+# programs, the bridge relay, the commands at scale against sqlite3 -json
+# (bench/scale.sh) and start-up against the minimal WebKitGTK program
+# (tests/e2e/measure-startup.mjs under Xvfb).
 set -euo pipefail
 build=${1:-build}
 for b in "$build"/bench/*_bench; do
@@ -11,3 +14,8 @@ if [ -x bench/bridge/run.sh ]; then
   echo "== bridge relay"
   bash bench/bridge/run.sh "$build"
 fi
+echo "== commands at scale against sqlite3 -json"
+bash bench/scale.sh "$build"
+echo "== start-up against the minimal WebKitGTK program"
+xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session \
+  node tests/e2e/measure-startup.mjs --app "$build/src/app/velstrand" 7 2>/dev/null

@@ -10,10 +10,33 @@ namespace product = services::product;
 void register_product_commands(CommandTable& t) {
   t.add("list_products", [](const Call& c) {
     auto store_id = c.opt_text("storeId");
-    auto products = product::query_products(c.state(), store_id);
-    if (!products.ok()) return reject(products.error());
-    // Lists can be long: hand the texts over instead of copying them.
-    return Answer{true, product::products_json(std::move(products).value())};
+    // Lists can be long: each row goes straight into the answer's text.
+    JsonTextWriter w;
+    w.begin_array();
+    auto done = product::for_each_product(c.state(), store_id, [&w](const product::Product& p) {
+      w.begin_object();
+      w.member("id", p.id);
+      w.member("storeId", p.storeId);
+      w.member("asin", p.asin);
+      w.member("sku", p.sku);
+      w.member("title", p.title);
+      w.member("price", p.price);
+      w.member("currency", p.currency);
+      w.member("inventory", p.inventory);
+      w.member("unitsSold", p.unitsSold);
+      w.member("bsr", p.bsr);
+      w.member("rating", p.rating);
+      w.member("returnRate", p.returnRate);
+      w.member("acos", p.acos);
+      w.member("unitProfit", p.unitProfit);
+      w.member("buyBox", p.buyBox);
+      w.member("listingHealth", p.listingHealth);
+      w.member("updatedAt", p.updatedAt);
+      w.end_object();
+    });
+    if (!done.ok()) return reject(done.error());
+    w.end_array();
+    return Answer{true, w.take()};
   });
   t.add("get_product", [](const Call& c) {
     auto store_id = c.text("storeId");

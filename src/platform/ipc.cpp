@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "commands/dispatch.h"
 #include "core/json_text.h"
 #include "platform/main_thread.h"
 
@@ -36,9 +37,11 @@ Result<IpcMessage> parse_ipc_message(std::string_view text) {
 
 // Invalid UTF-8 inside a value must not throw on the way out.
 std::string ok_envelope(const Json& value) {
+  if (commands::ready_json_text(value)) return "{\"ok\":" + commands::value_text(value) + "}";
   return Json{{"ok", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 std::string err_envelope(const Json& value) {
+  if (commands::ready_json_text(value)) return "{\"err\":" + commands::value_text(value) + "}";
   return Json{{"err", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -65,14 +65,6 @@ void write_product(Json& j, P&& p) {
 
 void to_json(Json& j, const Product& p) { write_product(j, p); }
 
-Json products_json(std::vector<Product>&& products) {
-  Json out = Json::array();
-  auto& items = out.get_ref<Json::array_t&>();
-  items.reserve(products.size());
-  for (auto& p : products) write_product(items.emplace_back(), std::move(p));
-  return out;
-}
-
 ProductInput ProductInput::read(const Json& v) {
   RecordReader r(v, "ProductInput",
                  {"storeId", "asin", "sku", "title", "price", "currency", "inventory", "unitsSold",
@@ -129,6 +121,20 @@ Result<std::vector<Product>> query_products(AppState& state,
                                             const std::optional<std::string>& store_id) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
   return query_filtered(*conn, kColumns, "units_sold DESC", product_from, store_id);
+}
+
+Result<void> for_each_product(AppState& state, const std::optional<std::string>& store_id,
+                              const std::function<void(const Product&)>& each) {
+  VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
+  VL_ASSIGN_OR_RETURN(auto rows, query_filtered(
+                                     *conn, kColumns, "units_sold DESC",
+                                     [&](const Row& r) {
+                                       each(product_from(r));
+                                       return '\0';
+                                     },
+                                     store_id));
+  (void)rows;
+  return Ok();
 }
 
 // ---- operations ----

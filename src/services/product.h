@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,6 @@ struct Product {
   std::string updatedAt;
 };
 void to_json(Json& j, const Product& p);
-// The JSON array of a list, taking over the records' texts.
-Json products_json(std::vector<Product>&& products);
 
 struct ProductInput {
   std::string storeId;
@@ -66,6 +65,9 @@ Result<std::optional<Product>> query_product_by_asin(AppState& state, std::strin
 // Best sellers first, products without units sold last.
 Result<std::vector<Product>> query_products(AppState& state,
                                             const std::optional<std::string>& store_id);
+// The same list handed to `each` one product at a time, never held whole.
+Result<void> for_each_product(AppState& state, const std::optional<std::string>& store_id,
+                              const std::function<void(const Product&)>& each);
 
 // ---- operations behind the product commands ----
 

@@ -1,8 +1,8 @@
 #include "services/profit.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include "core/record.h"
 #include "core/text.h"
@@ -203,13 +203,19 @@ double sum_components(const std::map<std::string, double>& components,
   return total;
 }
 
-Result<std::map<std::string, double>> query_settlement_totals(AppState& state) {
+Result<void> for_each_settlement_total(AppState& state, const std::function<void(double)>& each) {
   VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
+  // The index fixes the order each total is summed in; the totals come in
+  // store id order, as a map of them would list them.
   VL_ASSIGN_OR_RETURN(
-      auto rows,
-      conn->query("SELECT store_id, COALESCE(SUM(amount), 0) FROM settlement GROUP BY store_id",
-                  [](const Row& r) { return std::pair(r.text(0), r.real(1)); }));
-  return std::map<std::string, double>(rows.begin(), rows.end());
+      auto rows, conn->query("SELECT COALESCE(SUM(amount), 0) FROM settlement "
+                             "INDEXED BY idx_settlement_store GROUP BY store_id ORDER BY store_id",
+                             [&](const Row& r) {
+                               each(r.real(0));
+                               return '\0';
+                             }));
+  (void)rows;
+  return Ok();
 }
 
 Result<std::optional<SyncJobState>> query_latest_sync_job(AppState& state,
@@ -279,40 +285,71 @@ Result<ProfitBreakdown> compute_profit(AppState& state, const ProfitInput& input
   return b;
 }
 
+namespace {
+
+// The stores store::query_stores lists: not deleted, with their marketplace
+// and seller (a deleted group still names the store, only its name is hidden).
+constexpr std::string_view kListedStores =
+    "FROM store s\n"
+    "JOIN marketplace m ON m.marketplace_id = s.marketplace_id\n"
+    "LEFT JOIN store_group g ON g.id = s.group_id AND g.deleted_at IS NULL\n"
+    "JOIN seller_account sel ON sel.id = s.seller_id\n"
+    "WHERE s.deleted_at IS NULL";
+
+}  // namespace
+
 Result<DashboardSummary> dashboard_summary(AppState& state) {
-  VL_ASSIGN_OR_RETURN(auto stores, store::query_stores(state, std::nullopt));
-  VL_ASSIGN_OR_RETURN(auto totals, query_settlement_totals(state));
   DashboardSummary s;
-  std::set<std::string> marketplaces;
-  std::set<std::string> groups;
-  for (const auto& st : stores) {
-    marketplaces.insert(st.marketplaceId);
-    if (st.groupId) groups.insert(*st.groupId);
-    if (st.status != "active") ++s.abnormalCount;
+  {
+    VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
+    std::string sql =
+        "SELECT COUNT(*), COUNT(DISTINCT s.marketplace_id), COUNT(DISTINCT s.group_id), "
+        "COALESCE(SUM(s.status <> 'active'), 0) ";
+    sql += kListedStores;
+    VL_ASSIGN_OR_RETURN(auto counts, conn->query_row(sql, [](const Row& r) {
+      return std::array<int64_t, 4>{r.int64(0), r.int64(1), r.int64(2), r.int64(3)};
+    }));
+    s.storeCount = counts[0];
+    s.marketplaceCount = counts[1];
+    s.groupCount = counts[2];
+    s.abnormalCount = counts[3];
   }
-  s.storeCount = static_cast<int64_t>(stores.size());
-  s.marketplaceCount = static_cast<int64_t>(marketplaces.size());
-  s.groupCount = static_cast<int64_t>(groups.size());
   // Every store id of settlement counts, listed store or not.
-  for (const auto& [store_id, total] : totals) {
+  bool any = false;
+  VL_TRY(for_each_settlement_total(state, [&](double total) {
+    any = true;
     if (total > 0) s.gmv += total;
-  }
-  s.dataPending = totals.empty();
+  }));
+  s.dataPending = !any;
   return s;
 }
 
-Result<std::vector<StoreOverviewRow>> store_overview(AppState& state) {
-  VL_ASSIGN_OR_RETURN(auto stores, store::query_stores(state, std::nullopt));
-  VL_ASSIGN_OR_RETURN(auto totals, query_settlement_totals(state));
-  std::vector<StoreOverviewRow> rows;
-  rows.reserve(stores.size());
-  for (auto& st : stores) {
-    auto it = totals.find(st.id);
-    rows.push_back(StoreOverviewRow{st.id, st.displayName, st.countryCode, st.marketplaceName,
-                                    st.groupName, st.status, it == totals.end() ? 0.0 : it->second,
-                                    0.0, 0.0});
-  }
-  return rows;
+Result<void> for_each_store_overview_row(AppState& state,
+                                         const std::function<void(const StoreOverviewRow&)>& each) {
+  VL_ASSIGN_OR_RETURN(auto conn, lock_connection(state));
+  // The same statement shape as the store list (so the same order, ties
+  // included), each store's total looked up through the settlement index.
+  std::string sql =
+      "SELECT s.id, s.display_name, m.country_code, m.name AS marketplace_name, "
+      "g.name AS group_name, s.status, "
+      "COALESCE((SELECT SUM(amount) FROM settlement INDEXED BY idx_settlement_store "
+      "WHERE store_id = s.id), 0)\n";
+  sql += kListedStores;
+  sql += " ORDER BY s.sort_order, s.created_at";
+  StoreOverviewRow row;
+  VL_ASSIGN_OR_RETURN(auto rows, conn->query(sql, [&](const Row& r) {
+    row.storeId = r.text(0);
+    row.displayName = r.text(1);
+    row.countryCode = r.text(2);
+    row.marketplaceName = r.text(3);
+    row.groupName = r.opt_text(4);
+    row.status = r.text(5);
+    row.settlementTotal = r.real(6);
+    each(row);
+    return '\0';
+  }));
+  (void)rows;
+  return Ok();
 }
 
 Result<SyncFreshness> get_sync_freshness(AppState& state, std::string_view job_type) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -138,8 +139,9 @@ Result<FormulaVersion> query_active_formula(AppState& state);
 // Sum of the named amounts (a missing name counts 0, a repeated one twice).
 double sum_components(const std::map<std::string, double>& components,
                       const std::vector<std::string>& names);
-// Settlement total per store id, for every store id found in settlement.
-Result<std::map<std::string, double>> query_settlement_totals(AppState& state);
+// Calls `each` with the settlement total of every store id found in
+// settlement, in store id order, without keeping them.
+Result<void> for_each_settlement_total(AppState& state, const std::function<void(double)>& each);
 Result<std::optional<SyncJobState>> query_latest_sync_job(AppState& state,
                                                           std::string_view job_type);
 
@@ -151,7 +153,10 @@ Result<CostImportResult> import_product_costs(AppState& state, std::string_view 
 Result<std::vector<ProductCost>> list_product_costs(AppState& state, std::string_view store_id);
 Result<ProfitBreakdown> compute_profit(AppState& state, const ProfitInput& input);
 Result<DashboardSummary> dashboard_summary(AppState& state);
-Result<std::vector<StoreOverviewRow>> store_overview(AppState& state);
+// The listed stores (as store::query_stores lists them, in its order) with
+// their settlement totals, handed to `each` one by one.
+Result<void> for_each_store_overview_row(AppState& state,
+                                         const std::function<void(const StoreOverviewRow&)>& each);
 Result<SyncFreshness> get_sync_freshness(AppState& state, std::string_view job_type);
 
 }  // namespace velstrand::services::profit

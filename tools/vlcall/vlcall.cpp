@@ -24,13 +24,25 @@ using velstrand::Json;
 namespace commands = velstrand::commands;
 
 commands::Answer call(velstrand::AppState& state, const std::string& name, Json args) {
-  return commands::call_command(state, name, std::move(args));
+  return commands::call_command_text(state, name, std::move(args));
 }
 
 std::string line_for(const commands::Answer& a) {
   Json out = Json::object();
   out[a.ok ? "ok" : "err"] = a.value;
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Long answers arrive as ready JSON text: written out as is, not copied.
+void write_line(const commands::Answer& a) {
+  if (const auto* text = commands::ready_json_text(a.value)) {
+    std::cout << (a.ok ? "{\"ok\":" : "{\"err\":");
+    std::cout.write(reinterpret_cast<const char*>(text->data()),
+                    static_cast<std::streamsize>(text->size()));
+    std::cout << "}\n";
+    return;
+  }
+  std::cout << line_for(a) << '\n';
 }
 
 int usage() {
@@ -76,7 +88,8 @@ int run_lines(velstrand::AppState& state) {
       continue;
     }
     auto& [name, args] = std::get<std::pair<std::string, Json>>(request);
-    std::cout << line_for(call(state, name, std::move(args))) << '\n' << std::flush;
+    write_line(call(state, name, std::move(args)));
+    std::cout << std::flush;
   }
   return 0;
 }
@@ -119,6 +132,6 @@ int main(int argc, char** argv) {
     }
   }
   auto a = call(**state, argv[3], std::move(args));
-  std::cout << line_for(a) << '\n';
+  write_line(a);
   return a.ok ? 0 : 1;
 }
