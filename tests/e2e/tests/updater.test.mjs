@@ -14,7 +14,7 @@ import { test } from '../lib/harness.mjs';
 import { urlRecorder } from '../lib/recorders.mjs';
 import { sleep, waitFor, xdotool } from '../lib/x11.mjs';
 import { makeReleaseKit, startUpdateServer } from '../fixtures/update-server.mjs';
-import { click, clickText, find, goTo, ok, reload, shoot, toasts, until, waitText, waitToast } from './pages-support.mjs';
+import { click, clickText, find, goTo, okVlcall, shoot, toasts, until, waitText, waitToast } from './pages-support.mjs';
 
 const MANIFEST = '/velstrand/update.json';
 const PACKAGE = '/pkg.tar.gz';
@@ -41,6 +41,9 @@ async function launch(t, server) {
   fs.chmodSync(path.join(folder, 'velstrand-mcp'), 0o755);
   const marker = path.join(home, 'new-program-ran.txt');
   const urls = urlRecorder(t, home);
+  // Onboarding is marked seen before the start: a reload afterwards would
+  // give the first page time to run its own update check.
+  await okVlcall(home, 'set_config', { key: 'onboarding_seen', value: '1' });
   const app = await t.launchDriven(home, {
     binary: program,
     env: {
@@ -51,8 +54,6 @@ async function launch(t, server) {
       VELSTRAND_UPDATE_MARKER: marker,
     },
   });
-  await ok(app, 'set_config', { key: 'onboarding_seen', value: '1' });
-  await reload(app);
   await waitText(app, '多店聚合驾驶舱', 20000);
   const size = (f) => fs.statSync(path.join(folder, f)).size;
   return { app, home, folder, program, marker, urls, original: { program: size('velstrand-update-test'), bridge: size('velstrand-mcp') } };
