@@ -19,11 +19,9 @@ import {
   ok,
   okVlcall,
   reload,
-  resizeWindow,
   rightClick,
-  setTheme,
   settle,
-  shoot,
+  shootSizes,
   startPages,
   until,
   waitText,
@@ -91,21 +89,6 @@ const page = (app) =>
 const draftLines = async (app, n) =>
   until(app, `document.querySelectorAll('.vl-listing-draft').length === ${n}`, `${n} draft line(s)`);
 
-async function shots(t, app, name) {
-  for (const [w, h] of [
-    [1330, 830],
-    [900, 600],
-  ]) {
-    await resizeWindow(app, w, h);
-    await setTheme(app, 'light');
-    await shoot(t, app, `${name}-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `${name}-${w}-dark`);
-  }
-  await setTheme(app, 'light');
-  await resizeWindow(app, 1330, 830);
-}
-
 test('pages: listing factory without stores asks for a store and requests no drafts', async (t) => {
   const app = await startPages(t);
   const rec = await CallRecorder.install(app);
@@ -127,7 +110,7 @@ test('pages: listing factory without stores asks for a store and requests no dra
   ]) {
     assert.ok(text.includes(s), s);
   }
-  await shots(t, app, 'empty');
+  await shootSizes(t, app, 'empty');
 
   await fill(app, F.name, '保温杯');
   await click(app, F.generate);
@@ -206,7 +189,7 @@ test('pages: listing drafts: empty members left out, confirm and apply, complian
   await fill(app, F.title, ` ${'x'.repeat(201)} `);
   p = await page(app);
   assert.deepEqual([p.counter, p.counterColour], ['201 / 200 字符 ✗', 'var(--danger)']);
-  await shots(t, app, 'editing');
+  await shootSizes(t, app, 'editing');
 
   // With a title: 待确认 → 确认 → 已确认 → 应用 → 已应用.
   await fill(app, F.title, 'Steel Bottle');
@@ -352,7 +335,7 @@ test('pages: listing generation with the stand-in provider; without a default mo
   await draftLines(app, 1);
   assert.equal(JSON.parse((await rec.last('save_listing_draft')).text).args.input.id, drafts[0].id);
   assert.deepEqual((await page(app)).drafts.map((d) => [d.id, d.tag]), [[drafts[0].id, '待确认']]);
-  await shots(t, app, 'generated');
+  await shootSizes(t, app, 'generated');
 
   // While a slow generation runs, further clicks send nothing; two quick saves make one call.
   await defaultChatModel(home, endpoint, 'slow');

@@ -17,11 +17,9 @@ import {
   ok,
   okVlcall,
   reload,
-  resizeWindow,
   rightClick,
-  setTheme,
   settle,
-  shoot,
+  shootSizes,
   startPages,
   until,
   waitText,
@@ -50,21 +48,6 @@ const loaded = (app) => until(app, `!document.querySelector('.vl-ppc-table-card 
 
 const pickStore = (app, label) => chooseOption(app, '.vl-store-filter', label);
 
-async function shots(t, app, name) {
-  for (const [w, h] of [
-    [1330, 830],
-    [900, 600],
-  ]) {
-    await resizeWindow(app, w, h);
-    await setTheme(app, 'light');
-    await shoot(t, app, `${name}-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `${name}-${w}-dark`);
-  }
-  await setTheme(app, 'light');
-  await resizeWindow(app, 1330, 830);
-}
-
 test('pages: advertising on an empty database', async (t) => {
   const app = await startPages(t);
   const rec = await CallRecorder.install(app);
@@ -81,7 +64,7 @@ test('pages: advertising on an empty database', async (t) => {
   assert.equal((await rec.last('ppc_suggestions')).text, '{"cmd":"ppc_suggestions","args":{"acosTarget":0.2}}');
   assert.equal((await rec.calls('list_stores')).length, 1);
   assert.match(await app.pageText(), /跨店广告管理 · 自动收割出单搜索词、清理无效词、按 ACOS 目标调价/);
-  await shots(t, app, 'empty');
+  await shootSizes(t, app, 'empty');
 });
 
 test('pages: advertising over the demo stores: totals, suggestions, views, store filter and search links', async (t) => {
@@ -116,7 +99,7 @@ test('pages: advertising over the demo stores: totals, suggestions, views, store
   assert.deepEqual(d.tagColours, [...Array(3).fill('ant-tag-warning'), ...Array(3).fill('ant-tag-success'), ...Array(3).fill('ant-tag-error')]);
   assert.equal((await rec.last('list_ad_search_terms')).text, '{"cmd":"list_ad_search_terms","args":{}}');
   assert.equal((await rec.last('ppc_suggestions')).text, '{"cmd":"ppc_suggestions","args":{"acosTarget":0.2}}');
-  await shots(t, app, 'seeded');
+  await shootSizes(t, app, 'seeded');
 
   // Views work on the loaded lists without calling anything.
   await rec.clear();

@@ -13,14 +13,13 @@ import {
   clickText,
   exec,
   figuresAndRows,
-  goTo,
   ok,
   okVlcall,
+  openPage,
   popupSettled,
-  resizeWindow,
-  setTheme,
   settle,
   shoot,
+  shootSizes,
   startPages,
   tableRows,
   until,
@@ -39,13 +38,8 @@ function daysAgo(days) {
   return d.toISOString().slice(0, 10);
 }
 
-async function openClaims(app) {
-  await goTo(app, '/');
-  await goTo(app, '/reimbursement');
-  await waitText(app, '自动发现丢失/损坏/费用差异，生成索赔证据并追踪状态——抢回亚马逊欠你的钱');
-  await until(app, `!document.querySelector('.ant-spin-spinning')`, 'claims loaded');
-  await settle(300);
-}
+const openClaims = (app) =>
+  openPage(app, '/reimbursement', '自动发现丢失/损坏/费用差异，生成索赔证据并追踪状态——抢回亚马逊欠你的钱');
 
 /** Row cells by SKU, with the colours of the amount and window cells. */
 const claimRows = (app) =>
@@ -218,13 +212,7 @@ test('pages: reimbursement windows, cards, filing and the quick filter', async (
   await clickText(app, '全部');
   await chooseOption(app, '.vl-store-filter', '索赔店A（US）');
   await tableRows(app, 8);
-  for (const [w, h] of [[1330, 830], [900, 600]]) {
-    await resizeWindow(app, w, h);
-    await shoot(t, app, `claims-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `claims-${w}-dark`);
-    await setTheme(app, 'light');
-  }
+  await shootSizes(t, app, 'claims');
 }, { timeout: 180000 });
 
 test('pages: reimbursement on an empty database and with the demo claim, viewer role', async (t) => {
@@ -235,14 +223,7 @@ test('pages: reimbursement on an empty database and with the demo claim, viewer 
   assert.deepEqual(v.cards, [['待索赔金额', '$0'], ['已追回', '$0'], ['进行中', '0'], ['窗口将关（7天内）', '0']]);
   assert.deepEqual(v.cardColours, ['var(--warning)', 'var(--success)', '', '']);
   assert.equal(v.empty, '暂无差异工单，需接入 FBA 报表比对（待 T44）');
-  for (const [w, h] of [[1330, 830], [900, 600]]) {
-    await resizeWindow(app, w, h);
-    await shoot(t, app, `empty-${w}-light`);
-    await setTheme(app, 'dark');
-    await shoot(t, app, `empty-${w}-dark`);
-    await setTheme(app, 'light');
-  }
-  await resizeWindow(app, 1330, 830);
+  await shootSizes(t, app, 'empty');
 
   await ok(app, 'seed_demo_data');
   await openClaims(app);
