@@ -127,8 +127,42 @@ export const waitNoText = (app, text, timeout = 10000) =>
 export const toasts = (app) =>
   app.execute(`return [...document.querySelectorAll('.ant-message-notice')].map((e) => e.innerText.trim());`);
 
+// Records the text of every toast the page shows, so a test sees a toast
+// even when it came and went between two polls of a loaded machine.
+const WATCH_TOASTS = `
+  if (!window.__vlToasts) {
+    window.__vlToasts = [];
+    const seen = new WeakSet();
+    const scan = () => {
+      for (const e of document.querySelectorAll('.ant-message-notice')) {
+        const text = e.innerText.trim();
+        if (text && !seen.has(e)) {
+          seen.add(e);
+          window.__vlToasts.push(text);
+        }
+      }
+    };
+    new MutationObserver(scan).observe(document.body, { childList: true, subtree: true, characterData: true });
+    scan();
+  }`;
+
+/** Starts the toast recorder of the page (again after a reload). */
+export const watchToasts = (app) => app.execute(WATCH_TOASTS);
+
+/** Waits for a toast with exactly `text` that no earlier wait has taken. */
 export async function waitToast(app, text) {
-  return waitFor(async () => (await toasts(app)).includes(text), { what: `the toast "${text}"` });
+  await watchToasts(app);
+  return waitFor(
+    () =>
+      app.execute(
+        `const i = window.__vlToasts.indexOf(arguments[0]);
+         if (i < 0) return false;
+         window.__vlToasts.splice(i, 1);
+         return true;`,
+        text,
+      ),
+    { what: `the toast "${text}"` },
+  );
 }
 
 export const goTo = (app, route) => app.execute(`location.hash = ${JSON.stringify('#' + route)};`);
@@ -148,6 +182,7 @@ export async function openPage(app, route, subtitle) {
 export async function reload(app) {
   await app.session('POST', '/refresh', {});
   await app.waitForPage();
+  await watchToasts(app);
 }
 
 export const dbPath = (home) => path.join(dataDirOf(home), 'app.db');
@@ -166,13 +201,12 @@ export async function ok(app, cmd, args) {
  * is set, onboarding is marked seen first so no dialog covers the frame.
  * `env`: extra environment of the program (a URL recorder's).
  */
-export async function startPages(t, { welcome = false, home, env } = {}) {
+export async function startPages(t, { welcome = false, home = t.dataHome(), env } = {}) {
+  // Marked before the start, so no reload is needed to get past onboarding.
+  if (!welcome) await okVlcall(home, 'set_config', { key: 'onboarding_seen', value: '1' });
   const app = await t.launchDriven(home, { env });
-  if (!welcome) {
-    await ok(app, 'set_config', { key: 'onboarding_seen', value: '1' });
-    await reload(app);
-  }
   await waitText(app, '多店聚合驾驶舱', 20000);
+  await watchToasts(app);
   return app;
 }
 
