@@ -32,7 +32,9 @@ export function useContextMenu<T>() {
   return { state, openAt, close };
 }
 
-export type ContextMenuItem = { key: string; label: ReactNode; icon?: ReactNode } | { type: 'divider' };
+export type ContextMenuItem =
+  | { key: string; label: ReactNode; icon?: ReactNode; disabled?: boolean }
+  | { type: 'divider' };
 
 interface Props<T> {
   state: ContextMenuState<T>;

@@ -83,11 +83,9 @@ export default function MonitorPage() {
       switch (key) {
         case 'divider':
           return { type: 'divider' };
-        case 'openCase': {
+        case 'openCase':
           // Disabled while this alert's case is being opened.
-          const item = { key, label: '处理（开案）', icon: <Wrench size={14} />, disabled: openingIds.has(alert.id) };
-          return item;
-        }
+          return { key, label: '处理（开案）', icon: <Wrench size={14} />, disabled: openingIds.has(alert.id) };
         case 'copyTitle':
           return { key, label: '复制标题', icon: <Copy size={14} /> };
         case 'copyAsin':
