@@ -29,7 +29,7 @@ reference_sql[list_products]="SELECT id, store_id, asin, sku, title, price, curr
 generate() {  # data folder, N
   local dir=$1 n=$2
   "$vlcall" --data-dir "$dir" get_config '{"key":"theme"}' >/dev/null
-  sqlite3 "$dir/app.db" <<SQL
+  sqlite3 "$dir/app.db" >/dev/null <<SQL
 PRAGMA journal_mode=WAL;
 INSERT OR IGNORE INTO seller_account (id, name, region)
   SELECT 'seller-1', 'Seller', region FROM marketplace WHERE marketplace_id = 'ATVPDKIKX0DER';
@@ -59,7 +59,7 @@ measure() {
 }
 
 stats() {  # numbers on stdin -> "median (min–max)"
-  sort -g | awk '{v[NR]=$1} END {printf "%s (%s–%s)", v[int((NR+1)/2)], v[1], v[NR]}'
+  sort -g | awk '{v[NR]=$1} END {printf "%.2f (%.2f–%.2f)", v[int((NR+1)/2)], v[1], v[NR]}'
 }
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
