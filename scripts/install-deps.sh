@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libbrotli-dev brotli libcpp-httplib-dev libarchive-dev minisign
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool imagemagick
   trayer wmctrl x11-utils
   fonts-noto-cjk socat

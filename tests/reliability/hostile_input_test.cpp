@@ -121,7 +121,7 @@ TEST_F(HostileInput, VlcallRunsWithCoreDumpsOff) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to start vlcall as another user";
   fs::create_directories(data_);
   fs::permissions(dir_, fs::perms::all);
-  ::chown(data_.c_str(), 65534, 65534);
+  ASSERT_EQ(::chown(data_.c_str(), 65534, 65534), 0);
   int in[2], out[2];
   ASSERT_EQ(::pipe(in), 0);
   ASSERT_EQ(::pipe(out), 0);

@@ -615,9 +615,9 @@ TEST(VaultReliability, AnInstallSecretIsReplacedOnlyWhenMissingOrOfTheWrongLengt
     const std::string before = fs::is_regular_file(key) ? file_bytes(key) : "";
     if (user >= 0) {
       for (const auto& p : fs::recursive_directory_iterator(dir.path())) {
-        ::lchown(p.path().c_str(), user, user);
+        ASSERT_EQ(::lchown(p.path().c_str(), user, user), 0) << p.path();
       }
-      ::chown(dir.path().c_str(), user, user);
+      ASSERT_EQ(::chown(dir.path().c_str(), user, user), 0);
     }
     Finished run = run_vlcall({"--data-dir", data.string(), "get_all_config", "{}"}, user);
     if (!c.starts) {
