@@ -81,11 +81,6 @@ class GtkWebView final : public WebView {
     webkit_settings_set_enable_developer_extras(settings, config.developer_tools);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_javascript(settings, TRUE);
-    // Measured on software GL: accelerated compositing cost about a third of
-    // the start-up time and 130 MB in the web process, and these pages have
-    // no animation that needs it.
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
