@@ -47,8 +47,9 @@ test('frame: Tab walks the header to the window buttons, each with a visible foc
       await settle(150);
       let f = await focused(app);
       if (!f) continue;
-      // The window buttons ease every property in, their outline as well.
-      for (let k = 0; f.windowButton && !f.outline && k < 10; k++) {
+      // Controls ease their styles in (the window buttons every property,
+      // their outline as well): give the style time to arrive.
+      for (let k = 0; ((f.windowButton && !f.outline) || !f.visible) && k < 10; k++) {
         await settle(200);
         f = await focused(app);
       }
