@@ -150,14 +150,21 @@ test('pages: products store filter as sent, detail, not-found views and storefro
   // The storefront of the row's store; the US one for a store not in the list.
   const products = await ok(app, 'list_products');
   const byS = (sku) => products.find((p) => p.sku === sku);
-  const openAmazon = async (sku) => {
-    await openRowMenu(app, `tr[data-row-key="${byS(sku).id}"]`);
-    await clickMenuItem(app, '在亚马逊查看');
+  // A menu still sliding in can swallow the click on a loaded machine: open
+  // it again until the link is opened (once).
+  const openAmazon = async (sku, count) => {
+    for (let attempt = 0; ; attempt++) {
+      await openRowMenu(app, `tr[data-row-key="${byS(sku).id}"]`);
+      await clickMenuItem(app, '在亚马逊查看');
+      try {
+        return await urls.waitFor(count, 8000);
+      } catch (e) {
+        if (attempt === 2) throw e;
+      }
+    }
   };
-  await openAmazon('DE-1002');
-  await urls.waitFor(1, 20000);
-  await openAmazon('JP-1003');
-  assert.deepEqual(await urls.waitFor(2, 20000), ['https://www.amazon.de/dp/B0DEMO0002', 'https://www.amazon.com/dp/B0DEMO0003']);
+  await openAmazon('DE-1002', 1);
+  assert.deepEqual(await openAmazon('JP-1003', 2), ['https://www.amazon.de/dp/B0DEMO0002', 'https://www.amazon.com/dp/B0DEMO0003']);
 
   // A row click opens the detail at its encoded address.
   await click(app, `tr[data-row-key="${byS('US-1001').id}"] td:nth-child(3)`);

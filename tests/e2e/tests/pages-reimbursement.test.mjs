@@ -197,7 +197,16 @@ test('pages: reimbursement windows, cards, filing and the quick filter', async (
   await chooseOption(app, '.vl-store-filter', '索赔店B（US）');
   await tableRows(app, 1);
   assert.equal((await calls.last('list_claims')).text, JSON.stringify({ cmd: 'list_claims', args: { storeId: storeB } }));
-  assert.equal(await exec(app, `return document.querySelector('.ant-segmented-item-selected').innerText.trim();`), '窗口将关');
+  // The selected class comes back only when the thumb's animation ends;
+  // the checked radio is the control's state itself.
+  assert.equal(
+    await until(
+      app,
+      `document.querySelector('.ant-segmented-item-input:checked')?.closest('.ant-segmented-item')?.innerText.trim()`,
+      'the selected filter',
+    ),
+    '窗口将关',
+  );
   await shoot(t, app, 'closing-store-b');
 
   // A failing command keeps the rows.
