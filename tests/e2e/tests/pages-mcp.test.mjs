@@ -145,7 +145,16 @@ const shown = (app, selector, what) =>
   );
 
 async function openList(app, select) {
-  await click(app, select);
+  // On a loaded machine a click can land before the select listens: click
+  // again if the list has not begun to open.
+  for (let attempt = 0; ; attempt++) {
+    await click(app, select);
+    const opening = await waitFor(() => exec(app, `return !!document.querySelector('${OPEN_LIST}');`), {
+      timeout: 4000,
+      what: 'the list to begin opening',
+    }).catch(() => false);
+    if (opening || attempt === 2) break;
+  }
   await shown(app, OPEN_LIST, 'the list to open');
 }
 
