@@ -1,4 +1,5 @@
 import { configure } from '@testing-library/react';
+import { afterAll } from 'vitest';
 
 // jsdom lacks the media-query interface that the component library's grid
 // and the theme switch read; answer "no match" like a light-mode desktop.
@@ -33,3 +34,7 @@ window.getComputedStyle = (elt: Element) => elementStyle(elt);
 // The tests run beside the program's other test suites; on a loaded machine
 // rendering the component library takes seconds, so waits allow for it.
 configure({ asyncUtilTimeout: 8000 });
+
+// Closing animations of dialogs and pop-ups finish on timers of their own; let
+// them run before a test file's environment goes away.
+afterAll(() => new Promise((resolve) => setTimeout(resolve, 500)));

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { feedback } from '../../lib/feedback';
 import { installShell, Reject } from '../../test/shell';
 import { UpdateSection } from './UpdateSection';
@@ -31,9 +31,6 @@ afterEach(() => {
   shell.uninstall();
   vi.restoreAllMocks();
 });
-// The dialogs' closing animations finish on timers of their own; let them run
-// before the test environment goes away.
-afterAll(() => new Promise((resolve) => setTimeout(resolve, 500)));
 
 const send = (event: unknown) => act(() => window.__VELSTRAND_IPC__!.deliver(runs[0].channel, event));
 const bar = () => document.querySelector('.ant-progress-indicator')?.textContent;
