@@ -5,29 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder, urlRecorder } from '../lib/recorders.mjs';
-import {
-  breakTable,
-  chooseOption,
-  click,
-  doubleClick,
-  exec,
-  goTo,
-  ok,
-  okVlcall,
-  popupSettled,
-  reload,
-  resizeWindow,
-  rightClick,
-  setTheme,
-  settle,
-  shoot,
-  sql,
-  startPages,
-  typeInto,
-  until,
-  waitText,
-  waitToast,
-} from './pages-support.mjs';
+import { breakTable, chooseOption, click, doubleClick, exec, goTo, ok, okVlcall, popupSettled, reload, rightClick, settle, shoot, shootSizes, sql, startPages, typeInto, until, waitText, waitToast } from './pages-support.mjs';
 
 const REVIEW_EMPTY = '暂无差评，接入评价同步后自动汇入（待 T44），或手动录入演示';
 const MESSAGE_EMPTY = '暂无买家消息，接入 SP-API 消息同步后汇入（待 T44），或手动录入演示';
@@ -97,18 +75,6 @@ const pickStore = (app, label) => chooseOption(app, '.vl-customer-store-select',
 
 const replyBox = (app) => exec(app, `return document.querySelector('${REPLY_DIALOG} textarea').value;`);
 
-async function screenshots(t, app, name) {
-  for (const theme of ['light', 'dark']) {
-    await setTheme(app, theme);
-    for (const [w, h] of [[1330, 830], [900, 600]]) {
-      await resizeWindow(app, w, h);
-      await shoot(t, app, `${name}-${theme}-${w}x${h}`);
-    }
-  }
-  await setTheme(app, 'light');
-  await resizeWindow(app, 1330, 830);
-}
-
 test('pages: customer service on an empty database', async (t) => {
   const app = await startPages(t);
   const rec = await CallRecorder.install(app);
@@ -148,7 +114,7 @@ test('pages: customer service on an empty database', async (t) => {
   for (const cmd of ['list_reviews', 'list_buyer_messages', 'customer_stats', 'add_review', 'save_buyer_message']) {
     assert.equal(sent.includes(cmd), false, cmd);
   }
-  await screenshots(t, app, 'empty');
+  await shootSizes(t, app, 'empty');
 });
 
 test('pages: customer service over the demo store: entries, reply, menus and failures', async (t) => {
@@ -352,5 +318,5 @@ test('pages: customer service over the demo store: entries, reply, menus and fai
   assert.deepEqual(p.cards, counters(1, 1, 0));
   assert.equal(p.messages.length, 1);
   await undo();
-  await screenshots(t, app, 'seeded');
+  await shootSizes(t, app, 'seeded');
 }, { timeout: 240000 });

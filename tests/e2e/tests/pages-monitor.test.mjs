@@ -5,30 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder, urlRecorder } from '../lib/recorders.mjs';
-import {
-  breakTable,
-  chooseOption,
-  click,
-  doubleClick,
-  clickText,
-  exec,
-  goTo,
-  ok,
-  okVlcall,
-  popupSettled,
-  reload,
-  resizeWindow,
-  rightClick,
-  setTheme,
-  settle,
-  shoot,
-  sql,
-  startPages,
-  until,
-  waitNoText,
-  waitText,
-  waitToast,
-} from './pages-support.mjs';
+import { breakTable, chooseOption, click, clickText, doubleClick, exec, goTo, ok, okVlcall, popupSettled, reload, resizeWindow, rightClick, setTheme, settle, shoot, shootSizes, sql, startPages, until, waitNoText, waitText, waitToast } from './pages-support.mjs';
 
 const CARD_LABELS = ['跟卖', '账户健康', 'Listing 压制', '竞品降价', '价格'];
 
@@ -95,18 +72,6 @@ async function statusFilter(app, label) {
 
 const pickStore = (app, label) => chooseOption(app, '.vl-monitor-store-select', label);
 
-async function screenshots(t, app, name) {
-  for (const theme of ['light', 'dark']) {
-    await setTheme(app, theme);
-    for (const [w, h] of [[1330, 830], [900, 600]]) {
-      await resizeWindow(app, w, h);
-      await shoot(t, app, `${name}-${theme}-${w}x${h}`);
-    }
-  }
-  await setTheme(app, 'light');
-  await resizeWindow(app, 1330, 830);
-}
-
 test('pages: monitor on an empty database', async (t) => {
   const app = await startPages(t);
   const rec = await CallRecorder.install(app);
@@ -124,7 +89,7 @@ test('pages: monitor on an empty database', async (t) => {
   await clickText(app, '监控规则');
   await waitToast(app, '监控规则配置后续开放');
   assert.equal((await rec.all()).length, before, 'the rules button calls nothing');
-  await screenshots(t, app, 'empty');
+  await shootSizes(t, app, 'empty');
 });
 
 test('pages: monitor lists the demo alerts, filters them and opens cases', async (t) => {
