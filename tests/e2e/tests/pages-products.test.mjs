@@ -5,10 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder, urlRecorder } from '../lib/recorders.mjs';
-import {
-  breakTable, chooseOption, click, clickMenuItem, clickText, exec, goTo, ok, okVlcall, resizeWindow, setTheme, settle, shoot, startPages, until,
-  waitText, waitToast,
-} from './pages-support.mjs';
+import { breakTable, chooseOption, click, clickMenuItem, clickText, exec, goTo, ok, okVlcall, settle, shoot, shootSizes, startPages, until, waitText, waitToast } from './pages-support.mjs';
 
 const norm = `const t = (e) => e ? e.innerText.replace(/\\s+/g, ' ').trim() : null;`;
 
@@ -49,18 +46,6 @@ async function openProducts(app) {
   await settle(300);
 }
 
-async function shots(t, app, name) {
-  for (const theme of ['light', 'dark']) {
-    await setTheme(app, theme);
-    for (const [w, h] of [[1330, 830], [900, 600]]) {
-      await resizeWindow(app, w, h);
-      await shoot(t, app, `${name}-${theme}-${w}x${h}`);
-    }
-  }
-  await setTheme(app, 'light');
-  await resizeWindow(app, 1330, 830);
-}
-
 const fixture = (storeId, sku, asin, over) => ({
   input: { storeId, sku, asin, title: `Fixture ${sku}`, price: 10, currency: 'USD', inventory: 500, unitsSold: 10, listingHealth: 'good', ...over },
 });
@@ -72,7 +57,7 @@ test('pages: products on demo data: rows, cards, prices, highlights at their bou
   let l = await list(app);
   assert.deepEqual(l.cards, ['在售 ASIN 0', '在售 SKU 0', 'Buy Box 占有 0%', 'Listing 异常 0']);
   assert.equal(l.empty, '暂无商品，需接入店铺并同步（SP-API，待 T44）');
-  await shots(t, app, 'products-empty');
+  await shootSizes(t, app, 'products-empty');
 
   await okVlcall(home, 'seed_demo_data');
   await goTo(app, '/');
@@ -91,7 +76,7 @@ test('pages: products on demo data: rows, cards, prices, highlights at their bou
   assert.equal(row('JP-1003')[0], '硅胶折叠保鲜盒三件套 B0DEMO0003 · JP-1003');
   assert.deepEqual(colours('JP-1003'), ['var(--danger)', 'var(--danger)', 'var(--danger)', 'var(--danger)']);
   assert.deepEqual(colours('US-1001'), ['', '', '', 'var(--success)']);
-  await shots(t, app, 'products-seeded');
+  await shootSizes(t, app, 'products-seeded');
 
   // Fixtures at the boundaries, in the US store.
   const us = (await ok(app, 'list_stores')).find((s) => s.countryCode === 'US').id;
@@ -175,7 +160,7 @@ test('pages: products store filter as sent, detail, not-found views and storefro
   assert.deepEqual((await kv()).slice(0, 3), ['可售 1200', '可售天数 11 天', '建议补货 待预测（T39）']);
   assert.equal((await kv())[3], '评分 4.6 ★');
   await waitText(app, 'ASIN B0DEMO0001 · SKU US-1001 · 售价 $25.99');
-  await shots(t, app, 'product-detail');
+  await shootSizes(t, app, 'product-detail');
   await clickText(app, '看 Listing');
   await waitToast(app, 'Listing 直链待接入');
 

@@ -4,10 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder } from '../lib/recorders.mjs';
-import {
-  click, exec, goTo, ok, okVlcall, reload, resizeWindow, setTheme, settle, shoot, sql, startPages, toasts, until,
-  waitText, waitToast,
-} from './pages-support.mjs';
+import { click, exec, goTo, ok, okVlcall, reload, settle, shoot, shootSizes, sql, startPages, toasts, until, waitText, waitToast } from './pages-support.mjs';
 
 const norm = `const t = (e) => e ? e.innerText.replace(/\\s+/g, ' ').trim() : null;`;
 
@@ -26,18 +23,6 @@ const hover = (app, selector) =>
 
 const tooltip = (app, text) =>
   until(app, `[...document.querySelectorAll('.ant-tooltip:not(.ant-tooltip-hidden) .ant-tooltip-container, .ant-tooltip:not(.ant-tooltip-hidden) .ant-tooltip-inner')].some((e) => e.innerText.trim() === ${JSON.stringify(text)})`, `the tooltip "${text}"`);
-
-async function shots(t, app, name) {
-  for (const theme of ['light', 'dark']) {
-    await setTheme(app, theme);
-    for (const [w, h] of [[1330, 830], [900, 600]]) {
-      await resizeWindow(app, w, h);
-      await shoot(t, app, `${name}-${theme}-${w}x${h}`);
-    }
-  }
-  await setTheme(app, 'light');
-  await resizeWindow(app, 1330, 830);
-}
 
 test('pages: profit banner, empty totals, and export for boss', async (t) => {
   const home = t.dataHome();
@@ -64,7 +49,7 @@ test('pages: profit banner, empty totals, and export for boss', async (t) => {
   assert.equal(formula.version, 1);
   await hover(app, '.vl-profit-formula-link');
   await tooltip(app, formula.definition);
-  await shots(t, app, 'profit-empty');
+  await shootSizes(t, app, 'profit-empty');
 
   // Boss may export: an information toast and no command.
   const rec = await CallRecorder.install(app);
@@ -86,7 +71,7 @@ test('pages: profit banner, empty totals, and export for boss', async (t) => {
   );
   await click(app, '.vl-profit-title');
   await until(app, `!document.querySelector('.ant-select-dropdown:not(.ant-select-dropdown-hidden)')`, 'the options to close');
-  await shots(t, app, 'profit-seeded');
+  await shootSizes(t, app, 'profit-seeded');
 });
 
 test('pages: profit export per role, and no banner without an active formula', async (t) => {

@@ -5,10 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder, urlRecorder } from '../lib/recorders.mjs';
-import {
-  breakTable, click, clickText, exec, goTo, ok, okVlcall, popupSettled, resizeWindow, rightClick, setTheme, settle, shoot, sql, startPages,
-  typeInto, until, waitNoText, waitText, waitToast,
-} from './pages-support.mjs';
+import { breakTable, click, clickText, exec, goTo, ok, okVlcall, popupSettled, rightClick, settle, shoot, shootSizes, sql, startPages, typeInto, until, waitNoText, waitText, waitToast } from './pages-support.mjs';
 
 const norm = `const t = (e) => e ? e.innerText.replace(/\\s+/g, ' ').trim() : null;`;
 
@@ -76,18 +73,6 @@ async function openStores(app) {
 }
 
 /** Light and dark, at the smallest window and at the usual one. */
-async function shots(t, app, name) {
-  for (const theme of ['light', 'dark']) {
-    await setTheme(app, theme);
-    for (const [w, h] of [[1330, 830], [900, 600]]) {
-      await resizeWindow(app, w, h);
-      await shoot(t, app, `${name}-${theme}-${w}x${h}`);
-    }
-  }
-  await setTheme(app, 'light');
-  await resizeWindow(app, 1330, 830);
-}
-
 test('pages: stores on an empty database, demo data, both delete paths, and the demo button again', async (t) => {
   const home = t.dataHome();
   const app = await startPages(t, { home });
@@ -98,7 +83,7 @@ test('pages: stores on an empty database, demo data, both delete paths, and the 
     p.empty,
     '暂无授权店铺。接入真实店铺需亚马逊 SP-API 凭据； 想先体验？一键载入演示数据（3 店铺 + 商品 / 利润 / 库存 / 客服样例） 载入演示数据 添加真实店铺',
   );
-  await shots(t, app, 'stores-empty');
+  await shootSizes(t, app, 'stores-empty');
 
   await countStoreEvents(app);
   await clickText(app, '载入演示数据');
@@ -119,7 +104,7 @@ test('pages: stores on an empty database, demo data, both delete paths, and the 
   ]);
   assert.equal(await storeEvents(app), 1);
   await until(app, `document.querySelector('.vl-store-count')?.innerText === '3'`, 'the header switcher to reload');
-  await shots(t, app, 'stores-seeded');
+  await shootSizes(t, app, 'stores-seeded');
 
   // Delete from the row's link, behind its pop-up confirmation.
   const [a, b, c] = stores;
