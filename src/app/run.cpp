@@ -98,7 +98,7 @@ void run(int argc, char** argv) {
 
   platform::Builder builder;
   builder.plugin(platform::make_opener_plugin())
-      .plugin(platform::make_store_plugin())
+      .plugin(platform::make_store_plugin(data_dir / "stores"))
       .plugin(platform::make_log_plugin(data_dir / "logs" / "velstrand.log"))
       .plugin(platform::make_updater_plugin(updater_options))
       .plugin(platform::make_process_plugin([](platform::Application& app) {

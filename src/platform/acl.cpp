@@ -104,8 +104,24 @@ AccessList::Admission AccessList::admit(std::string_view key, std::string_view w
   return a;
 }
 
+bool has_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    // U+0080..U+009F, written as C2 80..C2 9F.
+    if (c == 0xc2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<std::string> check_open_url(const CallScopes& scopes, std::string_view url,
                                           std::optional<std::string_view> with_app) {
+  // The launcher would stop at a NUL and open a shorter URL than the one
+  // checked below; no control character belongs in a URL.
+  if (has_control_character(url)) return std::string(kInvalidUrlText);
   auto matches = [&](const Json& entry) {
     if (!entry.is_object()) return false;
     auto u = entry.find("url");

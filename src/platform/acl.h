@@ -77,8 +77,15 @@ AccessList main_window_access_list();
 
 std::string not_allowed_text(std::string_view key);
 
-// The opener's check of a URL against the scopes of its call; the refusal
-// is "Not allowed to open url <url>". A named program (`with_app`) is only
+inline constexpr const char* kInvalidUrlText = "invalid url";
+
+// True when `text` holds a C0 or C1 control character or DEL.
+bool has_control_character(std::string_view text);
+
+// The opener's check of a URL: one holding a control character is refused
+// with "invalid url" before any scope is looked at; otherwise it is checked
+// against the scopes of its call, the refusal being
+// "Not allowed to open url <url>". A named program (`with_app`) is only
 // admitted by entries whose "app" member names it; this list has none.
 std::optional<std::string> check_open_url(const CallScopes& scopes, std::string_view url,
                                           std::optional<std::string_view> with_app);

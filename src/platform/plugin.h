@@ -39,6 +39,9 @@ class Plugin {
   virtual bool handle(Application&, Invocation&) { return false; }
   // A script run at the start of every page of the program, or empty.
   virtual std::string init_script() const { return {}; }
+  // Runs on the main thread once the event loop has ended, before the
+  // process exits or restarts.
+  virtual void on_exit(Application&) {}
 };
 
 // "invalid args `key` for command `cmd`: reason", the shell's text for a

@@ -1,5 +1,7 @@
 #include "platform/plugins.h"
 
+#include <sys/stat.h>
+
 #include "platform/app.h"
 #include "platform/log_file.h"
 
@@ -40,6 +42,10 @@ class OpenerPlugin final : public Plugin {
   std::string init_script() const override { return kOpenerPageScript; }
 
   bool handle(Application&, Invocation& inv) override {
+    if (inv.command == "reveal_item_in_dir") {
+      reveal(inv);
+      return true;
+    }
     if (inv.command != "open_url") return false;
     const Json* url = text_arg(inv, "url");
     if (!url) {
@@ -60,11 +66,43 @@ class OpenerPlugin final : public Plugin {
     }
     return true;
   }
-};
 
-class StorePlugin final : public Plugin {
- public:
-  std::string_view id() const override { return "store"; }
+ private:
+  // {path} or {paths: [...]}: absolute paths of things that exist.
+  static void reveal(Invocation& inv) {
+    std::vector<std::string> paths;
+    if (auto list = inv.args.find("paths"); list != inv.args.end() && !list->is_null()) {
+      bool texts = list->is_array() && !list->empty();
+      for (const Json& p : texts ? *list : Json::array()) {
+        if (!p.is_string()) texts = false;
+        else paths.push_back(p.get<std::string>());
+      }
+      if (!texts) {
+        inv.responder.reject(invalid_args_text("reveal_item_in_dir", "paths",
+                                               "expected a non-empty list of strings"));
+        return;
+      }
+    } else if (const Json* p = text_arg(inv, "path")) {
+      paths.push_back(p->get<std::string>());
+    } else {
+      inv.responder.reject(invalid_args_text("reveal_item_in_dir", "path", "expected a string"));
+      return;
+    }
+    for (const auto& p : paths) {
+      struct stat st{};
+      if (p.empty() || p.front() != '/' || p.find('\0') != std::string::npos ||
+          ::stat(p.c_str(), &st) != 0) {
+        inv.responder.reject("path does not exist: " + p);
+        return;
+      }
+    }
+    reveal_in_file_manager(std::move(paths), [responder = inv.responder](auto failed) {
+      if (failed)
+        responder.reject(*failed);
+      else
+        responder.resolve(nullptr);
+    });
+  }
 };
 
 class LogPlugin final : public Plugin {
@@ -75,6 +113,39 @@ class LogPlugin final : public Plugin {
     VL_TRY(file_.open());
     install_log_sink(file_);
     return Ok();
+  }
+
+  // A page's record: warn and error go to the process log with the target
+  // "webview" (or "webview:<location>"); lower levels are dropped.
+  bool handle(Application&, Invocation& inv) override {
+    if (inv.command != "log") return false;
+    auto level = inv.args.find("level");
+    if (level == inv.args.end() || !level->is_number_integer() || level->get<std::int64_t>() < 1 ||
+        level->get<std::int64_t>() > 5) {
+      inv.responder.reject(invalid_args_text(
+          "log", "level", "expected 1 (trace), 2 (debug), 3 (info), 4 (warn) or 5 (error)"));
+      return true;
+    }
+    const Json* message = text_arg(inv, "message");
+    if (!message) {
+      inv.responder.reject(invalid_args_text("log", "message", "expected a string"));
+      return true;
+    }
+    std::string target = "webview";
+    if (auto loc = inv.args.find("location"); loc != inv.args.end() && !loc->is_null()) {
+      if (!loc->is_string()) {
+        inv.responder.reject(invalid_args_text("log", "location", "expected a string"));
+        return true;
+      }
+      target += ":" + loc->get<std::string>();
+    }
+    const auto n = level->get<std::int64_t>();
+    if (n >= 4) {
+      log::write(n == 5 ? log::Level::Error : log::Level::Warn, target,
+                 message->get_ref<const std::string&>());
+    }
+    inv.responder.resolve(nullptr);
+    return true;
   }
 
  private:
@@ -120,7 +191,6 @@ class ProcessPlugin final : public Plugin {
 }  // namespace
 
 std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<OpenerPlugin>(); }
-std::unique_ptr<Plugin> make_store_plugin() { return std::make_unique<StorePlugin>(); }
 std::unique_ptr<Plugin> make_log_plugin(std::filesystem::path log_file) {
   return std::make_unique<LogPlugin>(std::move(log_file));
 }

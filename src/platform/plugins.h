@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/plugin.h"
 
@@ -16,9 +18,8 @@ namespace velstrand::platform {
 // scopes; its page script sends such links of the pages there.
 std::unique_ptr<Plugin> make_opener_plugin();
 
-// The JSON key-value store: registered for its place in the order; the
-// pages call none of its commands.
-std::unique_ptr<Plugin> make_store_plugin();
+// JSON key-value stores, one file each below `stores_folder`.
+std::unique_ptr<Plugin> make_store_plugin(std::filesystem::path stores_folder);
 
 // Installs the process log (warn level, stdout and `log_file`) when the
 // application is built.
@@ -49,5 +50,12 @@ extern const char* const kOpenerPageScript;
 
 // Launches `url` with the default handler; an error text on failure.
 std::optional<std::string> launch_default_handler(const std::string& url);
+
+// Shows the files (absolute paths) selected in the user's file manager
+// (org.freedesktop.FileManager1.ShowItems on the session bus); where none
+// answers, opens the folders holding them with the default handler. `done`
+// runs on the main thread with nothing, or the error text.
+void reveal_in_file_manager(std::vector<std::string> paths,
+                            std::function<void(std::optional<std::string>)> done);
 
 }  // namespace velstrand::platform

@@ -207,6 +207,26 @@ TEST(OpenerScopes, AdmitsWebMailAndPhoneAddressesOnly) {
   EXPECT_TRUE(check_open_url(scopes, "https://example.com", "firefox").has_value());
 }
 
+// The launcher would stop at a NUL and open what precedes it; a URL with
+// any control character is refused as such, whatever the scopes say.
+TEST(OpenerScopes, RefusesControlCharactersBeforeTheScopes) {
+  auto scopes = acl().admit("plugin:opener|open_url", "main", "main", kLocal).scopes;
+  const std::string refused[] = {
+      std::string("https://example.com/\0file:///etc/passwd", 39),
+      "https://example.com/a\nb",
+      "https://example.com/\t",
+      "https://example.com/\x7f",
+      "https://example.com/\xc2\x85",
+      std::string("file:///x\0", 10),
+  };
+  for (const std::string& url : refused) {
+    EXPECT_EQ(check_open_url(scopes, url, std::nullopt), std::optional<std::string>("invalid url"))
+        << url;
+  }
+  // Non-ASCII text beside them is not a control character.
+  EXPECT_FALSE(check_open_url(scopes, "https://example.com/\xc2\xa0\xe4\xb8\xad", std::nullopt));
+}
+
 TEST(Wildcard, MatchesWholeTextWithStarSpanningSlashes) {
   EXPECT_TRUE(wildcard_match("https://*", "https://a/b/c"));
   EXPECT_TRUE(wildcard_match("main", "main"));
