@@ -21,10 +21,6 @@ bool is_core_group(std::string_view g) {
          g == "path" || g == "image" || g == "menu" || g == "tray";
 }
 
-// The path group's base directory that names the folder of the running
-// program, numbered as the pages' path API numbers its directories.
-constexpr std::int64_t kExecutableDirectory = 19;
-
 std::string deliver_script(std::int64_t channel, const Json& payload) {
   return "window.__VELSTRAND_IPC__&&window.__VELSTRAND_IPC__.deliver(" + std::to_string(channel) +
          "," + payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
@@ -191,6 +187,7 @@ void Application::run(RunCallback callback) {
 
   if (callback) callback(*this, RunEvent::Ready);
   gtk_main();
+  for (auto& p : plugins_) p->on_exit(*this);
   if (callback) callback(*this, RunEvent::ExitRequested);
   if (callback) callback(*this, RunEvent::Exit);
 
@@ -262,36 +259,9 @@ void Application::handle_message(WebView& webview, WebMessage message,
 bool Application::handle_core(Invocation& inv) {
   if (inv.group == "window") return handle_window(inv);
   if (inv.group == "event") return handle_event(inv);
-  if (inv.group == "app") {
-    const AppConfig& c = context_.config;
-    if (inv.command == "version")
-      inv.responder.resolve(c.version);
-    else if (inv.command == "name")
-      inv.responder.resolve(c.product_name);
-    else if (inv.command == "identifier")
-      inv.responder.resolve(c.identifier);
-    else if (inv.command == "framework_version")
-      inv.responder.resolve(c.version);
-    else
-      return false;
-    return true;
-  }
-  if (inv.group == "path" && inv.command == "resolve_directory") {
-    auto dir = inv.args.find("directory");
-    if (dir == inv.args.end() || !dir->is_number_integer()) {
-      inv.responder.reject(
-          invalid_args_text("resolve_directory", "directory", "expected an integer"));
-      return true;
-    }
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (dir->get<std::int64_t>() != kExecutableDirectory || ec) {
-      inv.responder.reject("unknown path");
-      return true;
-    }
-    inv.responder.resolve(exe.parent_path().string());
-    return true;
-  }
+  if (inv.group == "app") return handle_app(inv);
+  if (inv.group == "path") return handle_path(inv);
+  if (inv.group == "webview") return handle_webview(inv);
   if (inv.group == "resources" && inv.command == "close") {
     auto rid = inv.args.find("rid");
     if (rid == inv.args.end() || !rid->is_number_unsigned()) {
@@ -321,20 +291,8 @@ bool Application::handle_window(Invocation& inv) {
     w.hide();
   else if (c == "start_dragging")
     w.start_dragging();
-  else if (c == "is_maximized")
-    result = w.is_maximized();
-  else if (c == "is_minimized")
-    result = w.is_minimized();
-  else if (c == "is_visible")
-    result = w.is_visible();
-  else if (c == "is_focused")
-    result = w.is_focused();
-  else if (c == "is_decorated")
-    result = w.is_decorated();
-  else if (c == "title")
-    result = w.title();
   else
-    return false;
+    return query_window(inv);
   inv.responder.resolve(std::move(result));
   return true;
 }

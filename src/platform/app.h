@@ -90,6 +90,10 @@ class Application {
   void handle_message(WebView& webview, WebMessage message, std::function<void(std::string)> reply);
   bool handle_core(Invocation& inv);
   bool handle_window(Invocation& inv);
+  bool query_window(Invocation& inv);
+  bool handle_app(Invocation& inv);
+  bool handle_path(Invocation& inv);
+  bool handle_webview(Invocation& inv);
   bool handle_event(Invocation& inv);
 
   struct Listener {

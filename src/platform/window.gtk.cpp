@@ -4,6 +4,8 @@
 
 namespace velstrand::platform {
 
+MonitorInfo monitor_info(GdkMonitor* m);
+
 namespace {
 
 class GtkAppWindow final : public Window {
@@ -89,10 +91,77 @@ class GtkAppWindow final : public Window {
   bool is_minimized() const override { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
   bool is_focused() const override { return gtk_window_is_active(window_); }
   bool is_decorated() const override { return gtk_window_get_decorated(window_); }
+  bool is_fullscreen() const override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+  bool is_resizable() const override { return gtk_window_get_resizable(window_); }
+  bool is_always_on_top() const override { return (state_ & GDK_WINDOW_STATE_ABOVE) != 0; }
+  bool is_closable() const override { return gtk_window_get_deletable(window_); }
+  bool is_enabled() const override { return gtk_widget_get_sensitive(GTK_WIDGET(window_)); }
+  // GTK maximises only what may be resized, and always lets a window be
+  // minimised.
+  bool is_maximizable() const override { return is_resizable(); }
+  bool is_minimizable() const override { return true; }
+
+  PhysicalSize inner_size() const override {
+    int w = 0, h = 0;
+    gtk_window_get_size(window_, &w, &h);
+    const int s = scale();
+    return {w * s, h * s};
+  }
+  PhysicalSize outer_size() const override {
+    GdkRectangle r;
+    if (!frame(r)) return inner_size();
+    const int s = scale();
+    return {r.width * s, r.height * s};
+  }
+  PhysicalPosition inner_position() const override {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    int x = 0, y = 0;
+    if (gw) gdk_window_get_origin(gw, &x, &y);
+    const int s = scale();
+    return {x * s, y * s};
+  }
+  PhysicalPosition outer_position() const override {
+    GdkRectangle r;
+    if (!frame(r)) return inner_position();
+    const int s = scale();
+    return {r.x * s, r.y * s};
+  }
+  double scale_factor() const override { return scale(); }
+
+  std::optional<MonitorInfo> current_monitor() const override {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!gw) return std::nullopt;
+    GdkMonitor* m = gdk_display_get_monitor_at_window(gdk_window_get_display(gw), gw);
+    if (!m) return std::nullopt;
+    return monitor_info(m);
+  }
+
+  std::string theme() const override {
+    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window_));
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+                 &name, nullptr);
+    std::string theme_name = name ? name : "";
+    g_free(name);
+    const bool dark = prefer_dark || theme_name.ends_with("-dark") ||
+                      theme_name.ends_with("-Dark") || theme_name.ends_with(":dark");
+    return dark ? "dark" : "light";
+  }
 
   void* native_handle() override { return window_; }
 
  private:
+  int scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+
+  // The window with the window manager's frame, in logical root coordinates.
+  bool frame(GdkRectangle& r) const {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!gw) return false;
+    gdk_window_get_frame_extents(gw, &r);
+    return true;
+  }
+
   // True when a listener kept the window.
   bool deliver_close_request() {
     WindowEvent e{WindowEventKind::CloseRequested};
@@ -184,6 +253,55 @@ class GtkAppWindow final : public Window {
 };
 
 }  // namespace
+
+MonitorInfo monitor_info(GdkMonitor* m) {
+  GdkRectangle g;
+  gdk_monitor_get_geometry(m, &g);
+  const int s = gdk_monitor_get_scale_factor(m);
+  const char* model = gdk_monitor_get_model(m);
+  return MonitorInfo{model ? model : "", {g.width * s, g.height * s}, {g.x * s, g.y * s},
+                     static_cast<double>(s)};
+}
+
+std::vector<MonitorInfo> available_monitors() {
+  std::vector<MonitorInfo> out;
+  GdkDisplay* d = gdk_display_get_default();
+  if (!d) return out;
+  for (int i = 0, n = gdk_display_get_n_monitors(d); i < n; ++i)
+    out.push_back(monitor_info(gdk_display_get_monitor(d, i)));
+  return out;
+}
+
+std::optional<MonitorInfo> primary_monitor() {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkMonitor* m = d ? gdk_display_get_primary_monitor(d) : nullptr;
+  // Without a primary output X names none; the first monitor stands in.
+  if (!m && d && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
+  if (!m) return std::nullopt;
+  return monitor_info(m);
+}
+
+std::optional<MonitorInfo> monitor_from_point(double x, double y) {
+  for (const MonitorInfo& m : available_monitors()) {
+    if (x >= m.position.x && y >= m.position.y && x < m.position.x + m.size.width &&
+        y < m.position.y + m.size.height)
+      return m;
+  }
+  return std::nullopt;
+}
+
+PhysicalPosition cursor_position() {
+  GdkDisplay* d = gdk_display_get_default();
+  if (!d) return {};
+  GdkSeat* seat = gdk_display_get_default_seat(d);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return {};
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* m = gdk_display_get_monitor_at_point(d, x, y);
+  const int s = m ? gdk_monitor_get_scale_factor(m) : 1;
+  return {x * s, y * s};
+}
 
 std::unique_ptr<Window> create_window(const WindowConfig& config, const RgbaImage* icon) {
   return std::make_unique<GtkAppWindow>(config, icon);

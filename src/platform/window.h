@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ struct RgbaImage {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> rgba;
+};
+
+// Sizes and positions in physical pixels: logical pixels times the scale.
+struct PhysicalSize {
+  int width = 0;
+  int height = 0;
+};
+struct PhysicalPosition {
+  int x = 0;
+  int y = 0;
+};
+
+struct MonitorInfo {
+  std::string name;
+  PhysicalSize size;
+  PhysicalPosition position;
+  double scale_factor = 1;
 };
 
 enum class WindowEventKind { CloseRequested, Resized, Focused, Unfocused };
@@ -63,6 +81,24 @@ class Window {
   virtual bool is_minimized() const = 0;
   virtual bool is_focused() const = 0;
   virtual bool is_decorated() const = 0;
+  virtual bool is_fullscreen() const = 0;
+  virtual bool is_resizable() const = 0;
+  virtual bool is_always_on_top() const = 0;
+  virtual bool is_closable() const = 0;
+  virtual bool is_enabled() const = 0;
+  virtual bool is_maximizable() const = 0;
+  virtual bool is_minimizable() const = 0;
+
+  // The client area, and the window with its frame.
+  virtual PhysicalSize inner_size() const = 0;
+  virtual PhysicalSize outer_size() const = 0;
+  virtual PhysicalPosition inner_position() const = 0;
+  virtual PhysicalPosition outer_position() const = 0;
+  virtual double scale_factor() const = 0;
+  // The monitor that holds most of the window.
+  virtual std::optional<MonitorInfo> current_monitor() const = 0;
+  // "light" or "dark", as the desktop's theme setting says.
+  virtual std::string theme() const = 0;
 
   void on_event(std::function<void(WindowEvent&)> listener) {
     listeners_.push_back(std::move(listener));
@@ -79,6 +115,14 @@ class Window {
  private:
   std::vector<std::function<void(WindowEvent&)>> listeners_;
 };
+
+// The display's monitors, in the display's order.
+std::vector<MonitorInfo> available_monitors();
+std::optional<MonitorInfo> primary_monitor();
+// The monitor holding the point (physical pixels), if any.
+std::optional<MonitorInfo> monitor_from_point(double x, double y);
+// The pointer on the screen, in physical pixels.
+PhysicalPosition cursor_position();
 
 std::unique_ptr<Window> create_window(const WindowConfig& config, const RgbaImage* icon);
 
