@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool imagemagick
   trayer wmctrl x11-utils
-  fonts-noto-cjk socat
+  fonts-noto-cjk socat python3-gi gir1.2-glib-2.0
 )
 # Node may come from another repository that bundles npm; only add Debian's
 # packages when there is no npm at all.
