@@ -47,28 +47,48 @@ std::string base_directory(std::int64_t directory, const AppContext& ctx) {
   const std::string cache = g_get_user_cache_dir();
   const std::string& id = ctx.config.identifier;
   switch (directory) {
-    case 1: return special_dir(G_USER_DIRECTORY_MUSIC);
-    case 2: return cache;
-    case 3: return config;
+    case 1:
+      return special_dir(G_USER_DIRECTORY_MUSIC);
+    case 2:
+      return cache;
+    case 3:
+      return config;
     case 4:
-    case 5: return data;
-    case 6: return special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    case 7: return special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    case 8: return special_dir(G_USER_DIRECTORY_PICTURES);
-    case 9: return special_dir(G_USER_DIRECTORY_PUBLIC_SHARE);
-    case 10: return special_dir(G_USER_DIRECTORY_VIDEOS);
-    case 12: return g_get_tmp_dir();
-    case 13: return config + "/" + id;
+    case 5:
+      return data;
+    case 6:
+      return special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    case 7:
+      return special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    case 8:
+      return special_dir(G_USER_DIRECTORY_PICTURES);
+    case 9:
+      return special_dir(G_USER_DIRECTORY_PUBLIC_SHARE);
+    case 10:
+      return special_dir(G_USER_DIRECTORY_VIDEOS);
+    case 12:
+      return g_get_tmp_dir();
+    case 13:
+      return config + "/" + id;
     case 14:
-    case 15: return data + "/" + id;
-    case 16: return cache + "/" + id;
-    case 17: return data + "/" + id + "/logs";
-    case 18: return special_dir(G_USER_DIRECTORY_DESKTOP);
-    case 20: return data + "/fonts";
-    case 21: return home;
-    case 22: return env_or("XDG_RUNTIME_DIR", "");
-    case 23: return special_dir(G_USER_DIRECTORY_TEMPLATES);
-    default: return "";
+    case 15:
+      return data + "/" + id;
+    case 16:
+      return cache + "/" + id;
+    case 17:
+      return data + "/" + id + "/logs";
+    case 18:
+      return special_dir(G_USER_DIRECTORY_DESKTOP);
+    case 20:
+      return data + "/fonts";
+    case 21:
+      return home;
+    case 22:
+      return env_or("XDG_RUNTIME_DIR", "");
+    case 23:
+      return special_dir(G_USER_DIRECTORY_TEMPLATES);
+    default:
+      return "";
   }
 }
 
@@ -118,8 +138,10 @@ bool Application::handle_path(Invocation& inv) {
     bool ok = it != inv.args.end() && it->is_array();
     if (ok) {
       for (const Json& p : *it) {
-        if (!p.is_string()) ok = false;
-        else out.push_back(p.get<std::string>());
+        if (!p.is_string())
+          ok = false;
+        else
+          out.push_back(p.get<std::string>());
       }
     }
     if (!ok) {
@@ -202,31 +224,53 @@ bool Application::query_window(Invocation& inv) {
   const Window& w = inv.window;
   const std::string& c = inv.command;
   Json r;
-  if (c == "is_maximized") r = w.is_maximized();
-  else if (c == "is_minimized") r = w.is_minimized();
-  else if (c == "is_visible") r = w.is_visible();
-  else if (c == "is_focused") r = w.is_focused();
-  else if (c == "is_decorated") r = w.is_decorated();
-  else if (c == "is_fullscreen") r = w.is_fullscreen();
-  else if (c == "is_resizable") r = w.is_resizable();
-  else if (c == "is_always_on_top") r = w.is_always_on_top();
-  else if (c == "is_closable") r = w.is_closable();
-  else if (c == "is_enabled") r = w.is_enabled();
-  else if (c == "is_maximizable") r = w.is_maximizable();
-  else if (c == "is_minimizable") r = w.is_minimizable();
-  else if (c == "title") r = w.title();
-  else if (c == "inner_size") r = size_json(w.inner_size());
-  else if (c == "outer_size") r = size_json(w.outer_size());
-  else if (c == "inner_position") r = position_json(w.inner_position());
-  else if (c == "outer_position") r = position_json(w.outer_position());
-  else if (c == "scale_factor") r = w.scale_factor();
-  else if (c == "theme") r = w.theme();
-  else if (c == "current_monitor") r = monitor_json(w.current_monitor());
-  else if (c == "primary_monitor") r = monitor_json(primary_monitor());
+  if (c == "is_maximized")
+    r = w.is_maximized();
+  else if (c == "is_minimized")
+    r = w.is_minimized();
+  else if (c == "is_visible")
+    r = w.is_visible();
+  else if (c == "is_focused")
+    r = w.is_focused();
+  else if (c == "is_decorated")
+    r = w.is_decorated();
+  else if (c == "is_fullscreen")
+    r = w.is_fullscreen();
+  else if (c == "is_resizable")
+    r = w.is_resizable();
+  else if (c == "is_always_on_top")
+    r = w.is_always_on_top();
+  else if (c == "is_closable")
+    r = w.is_closable();
+  else if (c == "is_enabled")
+    r = w.is_enabled();
+  else if (c == "is_maximizable")
+    r = w.is_maximizable();
+  else if (c == "is_minimizable")
+    r = w.is_minimizable();
+  else if (c == "title")
+    r = w.title();
+  else if (c == "inner_size")
+    r = size_json(w.inner_size());
+  else if (c == "outer_size")
+    r = size_json(w.outer_size());
+  else if (c == "inner_position")
+    r = position_json(w.inner_position());
+  else if (c == "outer_position")
+    r = position_json(w.outer_position());
+  else if (c == "scale_factor")
+    r = w.scale_factor();
+  else if (c == "theme")
+    r = w.theme();
+  else if (c == "current_monitor")
+    r = monitor_json(w.current_monitor());
+  else if (c == "primary_monitor")
+    r = monitor_json(primary_monitor());
   else if (c == "available_monitors") {
     r = Json::array();
     for (const auto& m : platform::available_monitors()) r.push_back(monitor_json(m));
-  } else if (c == "cursor_position") r = position_json(platform::cursor_position());
+  } else if (c == "cursor_position")
+    r = position_json(platform::cursor_position());
   else if (c == "monitor_from_point") {
     auto x = inv.args.find("x");
     auto y = inv.args.find("y");

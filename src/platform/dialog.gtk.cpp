@@ -157,15 +157,16 @@ class DialogPlugin final : public Plugin {
       }
     }
     g_object_set_data(G_OBJECT(dialog), "vl-multiple", GINT_TO_POINTER(multiple));
-    answer_on_response(dialog, std::move(responder), +[](GtkDialog* d, gint response) -> Json {
-      if (response != GTK_RESPONSE_ACCEPT) return nullptr;
-      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-      Json list = Json::array();
-      for (GSList* f = files; f; f = f->next) list.push_back(static_cast<char*>(f->data));
-      g_slist_free_full(files, g_free);
-      if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), "vl-multiple"))) return list;
-      return list.empty() ? Json(nullptr) : list.front();
-    });
+    answer_on_response(
+        dialog, std::move(responder), +[](GtkDialog* d, gint response) -> Json {
+          if (response != GTK_RESPONSE_ACCEPT) return nullptr;
+          GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+          Json list = Json::array();
+          for (GSList* f = files; f; f = f->next) list.push_back(static_cast<char*>(f->data));
+          g_slist_free_full(files, g_free);
+          if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), "vl-multiple"))) return list;
+          return list.empty() ? Json(nullptr) : list.front();
+        });
   }
 
   static void message_dialog(GtkWindow* parent, const std::string& command, const Json& args,
@@ -183,9 +184,9 @@ class DialogPlugin final : public Plugin {
     if (question) gtk_dialog_add_button(GTK_DIALOG(dialog), cancel.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), ok.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    answer_on_response(dialog, std::move(responder), +[](GtkDialog*, gint response) -> Json {
-      return response == GTK_RESPONSE_OK;
-    });
+    answer_on_response(
+        dialog, std::move(responder),
+        +[](GtkDialog*, gint response) -> Json { return response == GTK_RESPONSE_OK; });
   }
 };
 

@@ -74,8 +74,10 @@ class OpenerPlugin final : public Plugin {
     if (auto list = inv.args.find("paths"); list != inv.args.end() && !list->is_null()) {
       bool texts = list->is_array() && !list->empty();
       for (const Json& p : texts ? *list : Json::array()) {
-        if (!p.is_string()) texts = false;
-        else paths.push_back(p.get<std::string>());
+        if (!p.is_string())
+          texts = false;
+        else
+          paths.push_back(p.get<std::string>());
       }
       if (!texts) {
         inv.responder.reject(invalid_args_text("reveal_item_in_dir", "paths",
@@ -89,7 +91,7 @@ class OpenerPlugin final : public Plugin {
       return;
     }
     for (const auto& p : paths) {
-      struct stat st{};
+      struct stat st {};
       if (p.empty() || p.front() != '/' || p.find('\0') != std::string::npos ||
           ::stat(p.c_str(), &st) != 0) {
         inv.responder.reject("path does not exist: " + p);

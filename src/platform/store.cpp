@@ -45,7 +45,7 @@ std::string first_value_position(std::string_view text) {
 // Makes each missing folder from `root` down (mode 0700).
 bool make_folders(const fs::path& dir) {
   if (dir.empty()) return true;
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
   if (errno != ENOENT) return false;
   if (!make_folders(dir.parent_path())) return false;
@@ -150,8 +150,7 @@ Result<std::map<std::string, Json>> KeyValueStore::read() const {
   auto parsed = parse_json_text(text);
   if (auto* refusal = std::get_if<JsonRefusal>(&parsed)) return refuse(reader_text(refusal->text));
   Json& value = std::get<ParsedJson>(parsed).value;
-  if (!value.is_object())
-    return refuse("expected a JSON object at " + first_value_position(text));
+  if (!value.is_object()) return refuse("expected a JSON object at " + first_value_position(text));
   std::map<std::string, Json> out;
   for (auto& [k, v] : value.items()) out[k] = std::move(v);
   return out;
@@ -165,7 +164,8 @@ Result<void> KeyValueStore::save() const {
   if (text.size() > kMaxStoreBytes)
     return AppError::io("cannot save store " + name_ + ": larger than 16 MiB");
   auto written = write_file_atomically(file_, text);
-  if (!written.ok()) return AppError::io("cannot save store " + name_ + ": " + written.error().detail());
+  if (!written.ok())
+    return AppError::io("cannot save store " + name_ + ": " + written.error().detail());
   return Ok();
 }
 

@@ -175,7 +175,8 @@ bool StorePlugin::load(Application& app, Invocation& inv) {
   handle->plugin = this;
   const std::uint32_t rid = app.add_resource(handle);
   handle->rid = rid;
-  stores_[rid] = std::make_unique<Entry>(Entry{std::move(opened).value(), rel->string(), auto_save, 0});
+  stores_[rid] =
+      std::make_unique<Entry>(Entry{std::move(opened).value(), rel->string(), auto_save, 0});
   by_path_[rel->string()] = rid;
   inv.responder.resolve(rid);
   return true;
@@ -186,8 +187,7 @@ bool StorePlugin::handle(Application& app, Invocation& inv) {
   static const char* const kCommands[] = {"clear", "delete", "entries", "get",   "get_store",
                                           "has",   "keys",   "length",  "load",  "reload",
                                           "reset", "save",   "set",     "values"};
-  if (std::find(std::begin(kCommands), std::end(kCommands), c) == std::end(kCommands))
-    return false;
+  if (std::find(std::begin(kCommands), std::end(kCommands), c) == std::end(kCommands)) return false;
   if (c == "load") return load(app, inv);
   Args args(inv);
   if (c == "get_store") {

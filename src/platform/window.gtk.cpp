@@ -259,8 +259,8 @@ MonitorInfo monitor_info(GdkMonitor* m) {
   gdk_monitor_get_geometry(m, &g);
   const int s = gdk_monitor_get_scale_factor(m);
   const char* model = gdk_monitor_get_model(m);
-  return MonitorInfo{model ? model : "", {g.width * s, g.height * s}, {g.x * s, g.y * s},
-                     static_cast<double>(s)};
+  return MonitorInfo{
+      model ? model : "", {g.width * s, g.height * s}, {g.x * s, g.y * s}, static_cast<double>(s)};
 }
 
 std::vector<MonitorInfo> available_monitors() {

@@ -55,8 +55,8 @@ class StoreTest : public ::testing::Test {
 TEST(StorePath, RefusesEmptyAbsoluteParentAndNulAndNormalisesTheRest) {
   const std::string nul("a\0b.json", 8);
   for (std::string bad : {std::string(), std::string("/etc/passwd"), std::string("../x.json"),
-                          std::string("a/../../x.json"), std::string("a/.."), nul,
-                          std::string("."), std::string("sub/")}) {
+                          std::string("a/../../x.json"), std::string("a/.."), nul, std::string("."),
+                          std::string("sub/")}) {
     EXPECT_FALSE(store_relative_path(bad).has_value()) << bad;
   }
   const std::pair<const char*, const char*> good[] = {
@@ -80,7 +80,7 @@ TEST_F(StoreTest, SavedContentComesBackInByteOrderOfKeys) {
   ASSERT_TRUE(s.save().ok());
 
   const fs::path file = root_ / "stores/sub/prefs.json";
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
