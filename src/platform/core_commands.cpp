@@ -1,6 +1,6 @@
 // The framework's own command groups beside window actions and events:
 // `app` (what the program is), `path` (text operations on POSIX paths and
-// the folders the pages may ask for), the window queries and `webview`.
+// the program's folder), the window queries and `webview`.
 // Each answers for the calling window "main" and its webview.
 #include <glib.h>
 #include <unistd.h>
@@ -25,72 +25,9 @@ Json monitor_json(const std::optional<MonitorInfo>& m) {
               {"scaleFactor", m->scale_factor}};
 }
 
-// The base folders of the pages' path API, by its numbering. The program's
-// own folder (19) is where its bridge sits.
+// The one base folder the pages may ask for, by the pages' path API
+// numbering: the program's own folder, where its bridge sits.
 constexpr std::int64_t kExecutableDirectory = 19;
-
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && v[0] == '/' ? std::string(v) : fallback;
-}
-
-std::string special_dir(GUserDirectory d) {
-  const char* p = g_get_user_special_dir(d);
-  return p ? p : "";
-}
-
-// The folder for `directory`, or empty when this system has none.
-std::string base_directory(std::int64_t directory, const AppContext& ctx) {
-  const std::string home = g_get_home_dir();
-  const std::string data = g_get_user_data_dir();
-  const std::string config = g_get_user_config_dir();
-  const std::string cache = g_get_user_cache_dir();
-  const std::string& id = ctx.config.identifier;
-  switch (directory) {
-    case 1:
-      return special_dir(G_USER_DIRECTORY_MUSIC);
-    case 2:
-      return cache;
-    case 3:
-      return config;
-    case 4:
-    case 5:
-      return data;
-    case 6:
-      return special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    case 7:
-      return special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    case 8:
-      return special_dir(G_USER_DIRECTORY_PICTURES);
-    case 9:
-      return special_dir(G_USER_DIRECTORY_PUBLIC_SHARE);
-    case 10:
-      return special_dir(G_USER_DIRECTORY_VIDEOS);
-    case 12:
-      return g_get_tmp_dir();
-    case 13:
-      return config + "/" + id;
-    case 14:
-    case 15:
-      return data + "/" + id;
-    case 16:
-      return cache + "/" + id;
-    case 17:
-      return data + "/" + id + "/logs";
-    case 18:
-      return special_dir(G_USER_DIRECTORY_DESKTOP);
-    case 20:
-      return data + "/fonts";
-    case 21:
-      return home;
-    case 22:
-      return env_or("XDG_RUNTIME_DIR", "");
-    case 23:
-      return special_dir(G_USER_DIRECTORY_TEMPLATES);
-    default:
-      return "";
-  }
-}
 
 }  // namespace
 
@@ -169,20 +106,16 @@ bool Application::handle_path(Invocation& inv) {
     auto sub = text("path", true);
     if (!sub) return true;
     std::string base;
-    const char* what = "the folder";
     if (dir->get<std::int64_t>() == kExecutableDirectory) {
       std::error_code ec;
       auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
       if (!ec) base = exe.parent_path().string();
-      what = "the program's folder";
-    } else {
-      base = base_directory(dir->get<std::int64_t>(), context_);
     }
     if (base.empty()) {
       inv.responder.reject("unknown path");
       return true;
     }
-    answer_path(sub->empty() ? base : path_text::join({base, *sub}), what);
+    answer_path(sub->empty() ? base : path_text::join({base, *sub}), "the program's folder");
     return true;
   }
   if (cmd == "join" || cmd == "resolve") {

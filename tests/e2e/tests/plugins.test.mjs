@@ -416,7 +416,7 @@ test('every admitted app, path, window and webview command answers for the windo
     ['path|normalize', { path: '/srv//a/./b/../c/' }, '/srv/a/c/'],
     ['path|resolve', { paths: ['/srv', 'a', '..', 'b/'] }, '/srv/b'],
     ['path|resolve_directory', { directory: 19 }, path.dirname(fs.realpathSync(appBinary()))],
-    ['path|resolve_directory', { directory: 21, path: 'x/../y' }, path.join(os.homedir(), 'y')],
+    ['path|resolve_directory', { directory: 19, path: 'x/../velstrand-mcp' }, path.join(path.dirname(fs.realpathSync(appBinary())), 'velstrand-mcp')],
     ['window|activity_name', {}, null],
     ['window|available_monitors', {}, [monitor]],
     ['window|current_monitor', {}, monitor],
@@ -510,6 +510,6 @@ test('a program folder whose name is not UTF-8 is refused instead of named wrong
     ok: false,
     error: "the program's folder has a name that is not valid UTF-8",
   });
-  // Folders with proper names still answer.
-  assert.equal(await ok(app, 'plugin:path|resolve_directory', { directory: 21 }), os.homedir());
+  // The text operations do not depend on it.
+  assert.equal(await ok(app, 'plugin:path|join', { paths: ['/srv', 'a'] }), '/srv/a');
 });
