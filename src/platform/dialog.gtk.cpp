@@ -50,10 +50,12 @@ const Json& options_of(const Invocation& inv) {
   return it != inv.args.end() && it->is_object() ? *it : empty;
 }
 
-GtkMessageType message_type(const std::string& kind) {
+// Without a kind, a question shows as one (the GNOME convention).
+GtkMessageType message_type(const std::string& kind, bool question) {
   if (kind == "warning") return GTK_MESSAGE_WARNING;
   if (kind == "error") return GTK_MESSAGE_ERROR;
-  return GTK_MESSAGE_INFO;
+  if (kind == "info") return GTK_MESSAGE_INFO;
+  return question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO;
 }
 
 // [{name, extensions}] as file filters; "*" admits every file.
@@ -172,9 +174,9 @@ class DialogPlugin final : public Plugin {
   static void message_dialog(GtkWindow* parent, const std::string& command, const Json& args,
                              const std::string& text, Responder responder) {
     const bool question = command != "message";
-    GtkWidget* dialog =
-        gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(string_member(args, "kind")),
-                               GTK_BUTTONS_NONE, "%s", text.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL,
+                                               message_type(string_member(args, "kind"), question),
+                                               GTK_BUTTONS_NONE, "%s", text.c_str());
     const std::string title = string_member(args, "title");
     if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     std::string ok = string_member(args, "okLabel");

@@ -10,7 +10,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { appBinary, dataDirOf, logFileOf } from '../lib/app.mjs';
 import { test } from '../lib/harness.mjs';
 import { urlRecorder } from '../lib/recorders.mjs';
-import { geometry, isViewable, sh, sleep, waitFor, xdotool } from '../lib/x11.mjs';
+import { captureWindow, geometry, isViewable, sh, sleep, waitFor, xdotool } from '../lib/x11.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const storesOf = (home) => path.join(dataDirOf(home), 'stores');
@@ -323,7 +323,7 @@ test('the page alert opens a native dialog over the window; confirm is refused b
   assert.ok(Date.now() - started < 5000, 'alert returned at once');
   const dialog = await waitFor(async () => (await otherWindows(app.pid, main))[0], { what: 'the alert dialog' });
   assert.equal(await transientFor(dialog), main, 'the dialog belongs to the window "main"');
-  await app.screenshot(t.artifact('page-with-alert.png')).catch(() => undefined);
+  await captureWindow('root', t.artifact('alert-over-main.png')).catch(() => undefined);
   await pressIn(dialog, 'Escape');
   await waitFor(async () => !(await isViewable(dialog)), { what: 'the dialog to close' });
   assert.equal((await app.invoke('get_all_config')).ok, true, 'the page still answers');
@@ -366,6 +366,7 @@ test('the save dialog answers the typed path, asks before overwriting, and null 
   const typed = open('导出采购单');
   typed.catch(() => {});
   const d1 = await chooser('导出采购单');
+  await captureWindow('root', t.artifact('save-dialog.png')).catch(() => undefined);
   await pressIn(d1, 'ctrl+a');
   await sh('xdotool', ['type', '--delay', '30', 'june-orders.csv']);
   await pressIn(d1, 'Return');
