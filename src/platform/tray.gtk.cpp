@@ -20,11 +20,21 @@ namespace velstrand::platform {
 
 namespace {
 
+// XEmbed icons exist only on X11 (not on a Wayland display).
+bool x11_display() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_X11_DISPLAY(display);
+#else
+  return false;
+#endif
+}
+
 // An XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<screen>.
 bool xembed_manager_present() {
 #ifdef GDK_WINDOWING_X11
+  if (!x11_display()) return false;
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
   GdkScreen* screen = gdk_display_get_default_screen(display);
   const std::string selection =
       "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
@@ -92,7 +102,8 @@ class LinuxTray final : public Tray {
   // waits for the first word about the watcher, so a desktop with both
   // hosts never shows it for a moment at start.
   void follow_hosts() {
-    const bool xembed = !sni_ || sni_->state() == StatusNotifierItem::State::NoWatcher;
+    const bool xembed = x11_display() &&
+                        (!sni_ || sni_->state() == StatusNotifierItem::State::NoWatcher);
     if (xembed && !icon_) make_icon();
     if (icon_) gtk_status_icon_set_visible(icon_, xembed);
   }
