@@ -13,6 +13,7 @@ import { dataDirOf, vlcall } from '../lib/app.mjs';
 import { AttachedApp } from '../lib/attached.mjs';
 import { test } from '../lib/harness.mjs';
 import { geometry, isViewable, sh, sleep, waitFor, xdotool } from '../lib/x11.mjs';
+import { startTray } from './pages-support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const WATCHER = path.join(here, '../fixtures/sni-watcher.py');
@@ -83,10 +84,6 @@ async function trayerWidth() {
   return (await geometry(panel)).width;
 }
 
-const startTrayer = (t) =>
-  t.helper('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request', '--height', '24',
-    '--SetDockType', 'true', '--expand', 'false', '--transparent', 'false']);
-
 /** The 32 x 32 icon as the protocol carries it: ARGB, one byte each. */
 async function iconArgb() {
   const { stdout } = await promisify(execFile)('convert', [ICON, '-depth', '8', 'rgba:-'], {
@@ -131,7 +128,7 @@ test('with no tray host, the title bar close button ends the program with status
 }, { timeout: 90000 });
 
 test('with a watcher: one item, no XEmbed icon; Activate and the dbusmenu work; the XEmbed icon stands in while the watcher is gone', async (t) => {
-  startTrayer(t);
+  startTray(t);
   const watcher = await startWatcher(t);
   const app = t.launch();
   const win = await app.mainWindow();
