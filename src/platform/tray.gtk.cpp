@@ -90,8 +90,7 @@ class LinuxTray final : public Tray {
   bool has_host() const override {
     if (sni_) {
       const auto s = sni_->state();
-      if (s == StatusNotifierItem::State::Registered ||
-          s == StatusNotifierItem::State::Registering)
+      if (s == StatusNotifierItem::State::Registered || s == StatusNotifierItem::State::Registering)
         return true;
     }
     return xembed_manager_present();
@@ -102,8 +101,8 @@ class LinuxTray final : public Tray {
   // waits for the first word about the watcher, so a desktop with both
   // hosts never shows it for a moment at start.
   void follow_hosts() {
-    const bool xembed = x11_display() &&
-                        (!sni_ || sni_->state() == StatusNotifierItem::State::NoWatcher);
+    const bool xembed =
+        x11_display() && (!sni_ || sni_->state() == StatusNotifierItem::State::NoWatcher);
     if (xembed && !icon_) make_icon();
     if (icon_) gtk_status_icon_set_visible(icon_, xembed);
   }

@@ -9,6 +9,7 @@
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
+#include <string_view>
 #include <vector>
 
 namespace velstrand::platform {
@@ -78,8 +79,9 @@ GVariant* pixmaps(const RgbaImage* image) {
       argb[i + 2] = rgba[i + 1];
       argb[i + 3] = rgba[i + 2];
     }
-    g_variant_builder_add(&b, "(ii@ay)", image->width, image->height,
-                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
+    g_variant_builder_add(
+        &b, "(ii@ay)", image->width, image->height,
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
   }
   return g_variant_builder_end(&b);
 }
@@ -98,8 +100,8 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(const TrayConfig&
 StatusNotifierItem::StatusNotifierItem(const TrayConfig& config, std::function<void()> changed)
     : config_(config), changed_(std::move(changed)) {
   static int serial = 0;
-  bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
-              std::to_string(++serial);
+  bus_name_ =
+      "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -146,7 +148,8 @@ bool StatusNotifierItem::start(GDBusConnection* bus) {
         const std::string& title = self->config_.tooltip;
         const std::string_view p(name);
         if (p == "Category") return g_variant_new_string("ApplicationStatus");
-        if (p == "Id") return g_variant_new_string(g_get_prgname() ? g_get_prgname() : title.c_str());
+        if (p == "Id")
+          return g_variant_new_string(g_get_prgname() ? g_get_prgname() : title.c_str());
         if (p == "Title") return g_variant_new_string(title.c_str());
         if (p == "Status") return g_variant_new_string("Active");
         if (p == "WindowId") return g_variant_new_int32(0);
@@ -188,9 +191,9 @@ bool StatusNotifierItem::start(GDBusConnection* bus) {
   cancel_ = g_cancellable_new();
   own_id_ = g_bus_own_name_on_connection(bus_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                          on_name_acquired, on_name_lost, this, nullptr);
-  watch_id_ = g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                             on_watcher_appeared, on_watcher_vanished, this,
-                                             nullptr);
+  watch_id_ =
+      g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     on_watcher_appeared, on_watcher_vanished, this, nullptr);
   return true;
 }
 
@@ -238,8 +241,7 @@ void StatusNotifierItem::try_register() {
       cancel_,
       [](GObject* source, GAsyncResult* result, void* data) {
         GError* error = nullptr;
-        GVariant* reply =
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         if (reply) g_variant_unref(reply);
         if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
           g_error_free(error);
