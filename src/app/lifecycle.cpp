@@ -43,8 +43,16 @@ void show_main_window(platform::Application& app) {
   window->focus();
 }
 
-void hide_on_close(platform::Window& window, platform::WindowEvent& event) {
+void hide_on_close(platform::Application& app, platform::Window& window,
+                   platform::WindowEvent& event) {
   if (event.kind != platform::WindowEventKind::CloseRequested) return;
+  // A hidden window with no icon to bring it back could neither be shown
+  // nor ended.
+  const platform::Tray* tray = app.tray();
+  if (!tray || !tray->has_host()) {
+    app.request_exit(0);
+    return;
+  }
   window.hide();
   event.prevent_close = true;
 }

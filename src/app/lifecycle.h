@@ -1,5 +1,6 @@
 // The window "main" and the tray: closing hides the window, the tray brings
 // it back, and the tray's "退出" is the ordinary way to end the program.
+// Where no tray host runs, closing the window ends the program instead.
 #pragma once
 
 #include <string>
@@ -19,7 +20,9 @@ void handle_tray_click(platform::Application& app, const platform::TrayIconEvent
 // Restores, shows and focuses the window "main"; silent when it is missing.
 void show_main_window(platform::Application& app);
 
-// Turns every close request into hiding.
-void hide_on_close(platform::Window& window, platform::WindowEvent& event);
+// Turns a close request into hiding while a tray host can bring the window
+// back; with none, the close ends the program with status 0, as "退出" does.
+void hide_on_close(platform::Application& app, platform::Window& window,
+                   platform::WindowEvent& event);
 
 }  // namespace velstrand::app

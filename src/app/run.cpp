@@ -141,11 +141,10 @@ void run(int argc, char** argv) {
     platform::fatal("error while running the application: " + app.error().message());
   }
   app.value()->run([argv](platform::Application&, platform::RunEvent event) {
-    if (event != platform::RunEvent::Exit || !restart_requested) return;
-    // Close the database under its lock (a worker may still hold it; the
-    // lock stays taken so nothing touches the closed connection), then
-    // become the program file recorded at start: after an update, the new
-    // one.
+    if (event != platform::RunEvent::Exit) return;
+    // Close the database under its lock, so a write that a worker has begun
+    // ends first; the lock stays taken so nothing touches the closed
+    // connection.
     if (state) {
       auto guard = lock_connection(*state);
       if (guard.ok()) {
@@ -154,6 +153,9 @@ void run(int argc, char** argv) {
         held.emplace(std::move(guard).value());
       }
     }
+    if (!restart_requested) return;
+    // Become the program file recorded at start: after an update, the new
+    // one.
     log::error("velstrand_lib", "failed to restart: " + exec_program(argv));
   });
 }

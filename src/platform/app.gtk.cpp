@@ -145,7 +145,7 @@ void Application::run(RunCallback callback) {
         create_window(wc, context_.default_window_icon ? &*context_.default_window_icon : nullptr);
     Window* w = window.get();
     w->on_event([this, w](WindowEvent& e) {
-      for (auto& l : window_listeners_) l(*w, e);
+      for (auto& l : window_listeners_) l(*this, *w, e);
       if (e.kind == WindowEventKind::Resized) {
         for (const Listener& l : listeners_) {
           for (auto& wv : webviews_)

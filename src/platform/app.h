@@ -35,7 +35,7 @@ class Application;
 using SetupHook = std::function<Result<void>(Application&)>;
 // The program's own commands; false for an unknown name.
 using CommandHandler = std::function<bool(Application&, Invocation&)>;
-using WindowEventListener = std::function<void(Window&, WindowEvent&)>;
+using WindowEventListener = std::function<void(Application&, Window&, WindowEvent&)>;
 using RunCallback = std::function<void(Application&, RunEvent)>;
 
 class Builder {

@@ -1,20 +1,59 @@
+// The Linux tray: the StatusNotifierItem (tray.sni.cpp) while a watcher has
+// it, and otherwise the XEmbed icon, so that one icon shows, never two.
 #include "platform/tray.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#endif
 
-// GtkStatusIcon is deprecated in GTK 3 but is the one tray API that reports
-// a plain left click, which the tray's behaviour rests on.
+#include <string>
+
+#include "platform/tray.sni.h"
+
+// GtkStatusIcon is deprecated in GTK 3 but is the one XEmbed tray API that
+// reports a plain left click, which the tray's behaviour rests on.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace velstrand::platform {
 
 namespace {
 
-class GtkTray final : public Tray {
+// XEmbed icons exist only on X11 (not on a Wayland display).
+bool x11_display() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_X11_DISPLAY(display);
+#else
+  return false;
+#endif
+}
+
+// An XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<screen>.
+bool xembed_manager_present() {
+#ifdef GDK_WINDOWING_X11
+  if (!x11_display()) return false;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  const std::string selection =
+      "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+  const Atom atom = gdk_x11_get_xatom_by_name_for_display(display, selection.c_str());
+  return XGetSelectionOwner(GDK_DISPLAY_XDISPLAY(display), atom) != None;
+#else
+  return false;
+#endif
+}
+
+class LinuxTray final : public Tray {
  public:
-  explicit GtkTray(TrayConfig config) : config_(std::move(config)) {}
+  explicit LinuxTray(TrayConfig config) : config_(std::move(config)) {}
 
   Result<void> build() {
+    const RgbaImage& img = config_.icon;
+    if (img.width <= 0 || img.rgba.size() != static_cast<size_t>(img.width * img.height * 4)) {
+      return AppError::custom("托盘图标数据无效");
+    }
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);
     for (const TrayMenuItem& item : config_.menu) {
@@ -26,26 +65,14 @@ class GtkTray final : public Tray {
     }
     gtk_widget_show_all(menu_);
 
-    const RgbaImage& img = config_.icon;
-    if (img.width <= 0 || img.rgba.size() != static_cast<size_t>(img.width * img.height * 4)) {
-      return AppError::custom("托盘图标数据无效");
-    }
-    GBytes* bytes = g_bytes_new(img.rgba.data(), img.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, img.width,
-                                                  img.height, img.width * 4);
-    icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
-    g_bytes_unref(bytes);
-    if (!icon_) return AppError::custom("无法创建托盘图标");
-    gtk_status_icon_set_tooltip_text(icon_, config_.tooltip.c_str());
-    gtk_status_icon_set_title(icon_, config_.tooltip.c_str());
-    g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
-    g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
-    gtk_status_icon_set_visible(icon_, TRUE);
+    // Without a session bus the XEmbed icon is all there is.
+    sni_ = StatusNotifierItem::create(config_, [this] { follow_hosts(); });
+    follow_hosts();
     return Ok();
   }
 
-  ~GtkTray() override {
+  ~LinuxTray() override {
+    sni_.reset();
     if (icon_) {
       g_signal_handlers_disconnect_by_data(icon_, this);
       g_object_unref(icon_);
@@ -60,15 +87,48 @@ class GtkTray final : public Tray {
     if (config_.on_menu) config_.on_menu(id);
   }
 
+  bool has_host() const override {
+    if (sni_) {
+      const auto s = sni_->state();
+      if (s == StatusNotifierItem::State::Registered || s == StatusNotifierItem::State::Registering)
+        return true;
+    }
+    return xembed_manager_present();
+  }
+
  private:
+  // The XEmbed icon stands in whenever the item is not with a watcher. It
+  // waits for the first word about the watcher, so a desktop with both
+  // hosts never shows it for a moment at start.
+  void follow_hosts() {
+    const bool xembed =
+        x11_display() && (!sni_ || sni_->state() == StatusNotifierItem::State::NoWatcher);
+    if (xembed && !icon_) make_icon();
+    if (icon_) gtk_status_icon_set_visible(icon_, xembed);
+  }
+
+  void make_icon() {
+    const RgbaImage& img = config_.icon;
+    GBytes* bytes = g_bytes_new(img.rgba.data(), img.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, img.width,
+                                                  img.height, img.width * 4);
+    icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
+    gtk_status_icon_set_tooltip_text(icon_, config_.tooltip.c_str());
+    gtk_status_icon_set_title(icon_, config_.tooltip.c_str());
+    g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
+  }
+
   static void on_item(GtkMenuItem* item, gpointer data) {
-    auto* self = static_cast<GtkTray*>(data);
+    auto* self = static_cast<LinuxTray*>(data);
     const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vl-id"));
     self->activate_menu_item(id ? id : "");
   }
 
   static gboolean on_button(GtkStatusIcon*, GdkEventButton* ev, gpointer data) {
-    auto* self = static_cast<GtkTray*>(data);
+    auto* self = static_cast<LinuxTray*>(data);
     TrayIconEvent e{TrayIconEvent::Kind::Click};
     e.button = ev->button == 1   ? MouseButton::Left
                : ev->button == 3 ? MouseButton::Right
@@ -101,12 +161,13 @@ class GtkTray final : public Tray {
   TrayConfig config_;
   GtkWidget* menu_ = nullptr;
   GtkStatusIcon* icon_ = nullptr;
+  std::unique_ptr<StatusNotifierItem> sni_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<Tray>> create_tray(TrayConfig config) {
-  auto tray = std::make_unique<GtkTray>(std::move(config));
+  auto tray = std::make_unique<LinuxTray>(std::move(config));
   VL_TRY(tray->build());
   return std::unique_ptr<Tray>(std::move(tray));
 }

@@ -1,6 +1,8 @@
-// The notification-area icon with its menu. The GTK implementation uses
-// GtkStatusIcon, which reports plain button presses and releases; it needs
-// no running tray host to be created (the icon then simply is not shown).
+// The notification-area icon with its menu. On Linux it is a
+// StatusNotifierItem on the session bus when a StatusNotifierWatcher is
+// there (tray.sni.cpp), and otherwise an XEmbed icon (tray.gtk.cpp), which
+// only an XEmbed tray manager shows. Creating it needs neither host: the
+// icon follows the hosts as they come and go.
 #pragma once
 
 #include <functional>
@@ -43,6 +45,9 @@ class Tray {
   virtual ~Tray() = default;
   // Activates a menu item as a click on it would (tests and accessibility).
   virtual void activate_menu_item(const std::string& id) = 0;
+  // True while a tray host is there to show the icon (or is taking it), so
+  // a hidden window can be brought back.
+  virtual bool has_host() const = 0;
 };
 
 Result<std::unique_ptr<Tray>> create_tray(TrayConfig config);

@@ -23,7 +23,7 @@ export function makeDataHome(prefix = 'vl-e2e-') {
 export const dataDirOf = (home) => path.join(home, APP_IDENTIFIER);
 export const logFileOf = (home) => path.join(dataDirOf(home), 'logs', 'velstrand.log');
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
     srv.listen(0, '127.0.0.1', () => {

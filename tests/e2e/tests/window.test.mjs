@@ -11,6 +11,7 @@ import {
   waitFor,
   windowsOf,
 } from '../lib/x11.mjs';
+import { startTray } from './pages-support.mjs';
 
 test('window main opens undecorated at 1330x830, centred, showing the embedded page', async (t) => {
   const app = await t.launchDriven();
@@ -95,6 +96,8 @@ test('the page stays on its own origin: no foreign navigation, no new windows', 
 });
 
 test('closing from the page hides the window and the process stays alive', async (t) => {
+  // A tray host to bring the window back: without one, closing ends the program (tray.test.mjs).
+  startTray(t);
   const app = await t.launchDriven();
   const win = await app.mainWindow();
   assert.deepEqual(await app.invoke('plugin:window|close'), { ok: true, value: null });
