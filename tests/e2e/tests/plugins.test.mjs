@@ -10,6 +10,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { appBinary, dataDirOf, logFileOf } from '../lib/app.mjs';
 import { test } from '../lib/harness.mjs';
 import { urlRecorder } from '../lib/recorders.mjs';
+import { startTray } from './pages-support.mjs';
 import { captureWindow, geometry, isViewable, sh, sleep, waitFor, xdotool } from '../lib/x11.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -391,6 +392,8 @@ test('the save dialog answers the typed path, asks before overwriting, and null 
 });
 
 test('every admitted app, path, window and webview command answers for the window "main"', async (t) => {
+  // With a tray host, close hides the window rather than ending the program.
+  startTray(t);
   const app = await t.launchDriven();
   const main = await app.mainWindow();
   const g = await geometry(main);
