@@ -40,6 +40,9 @@ constexpr off_t kMaxBackupBytes = off_t{2} << 30;
 // also fits these.
 constexpr std::string_view kSnapshotSuffix = ".snap.tmp";
 constexpr std::string_view kPartialSuffix = ".vlbak.tmp";
+// A restore being staged, in the data folder until it is renamed over
+// restore-staging.db.
+constexpr std::string_view kStagingSuffix = ".restore.tmp";
 
 std::string os_error(int err) { return std::strerror(err); }
 
@@ -161,6 +164,17 @@ Result<void> write_all(int fd, std::string_view data) {
   return Ok();
 }
 
+// Makes a rename in `dir` durable.
+Result<void> sync_folder(const fs::path& dir) {
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return AppError::io(os_error(errno));
+  int synced = ::fsync(dir_fd);
+  int err = errno;
+  ::close(dir_fd);
+  if (synced != 0) return AppError::io(os_error(err));
+  return Ok();
+}
+
 std::string random_hex(size_t bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -171,9 +185,9 @@ std::string random_hex(size_t bytes) {
   return out;
 }
 
-// A file of a backup in progress: created new (O_EXCL, owner-only) and
-// locked for its whole life, so that the sweep of leftovers below never
-// removes the file of a backup that another process is still making. The
+// A work file of a backup or restore in progress: created new (O_EXCL,
+// owner-only) and locked for its whole life, so that the sweep of leftovers
+// below never removes the file that another process is still writing. The
 // destructor removes it unless it was renamed into place.
 class WorkFile {
  public:
@@ -446,12 +460,7 @@ Result<std::string> backup_database(AppState& state, const std::optional<std::st
   if (::rename(partial.path().c_str(), target.c_str()) != 0) return AppError::io(os_error(errno));
   partial.renamed();
   partial.discard();
-  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return AppError::io(os_error(errno));
-  int synced = ::fsync(dir_fd);
-  int err = errno;
-  ::close(dir_fd);
-  if (synced != 0) return AppError::io(os_error(err));
+  VL_TRY(sync_folder(dir));
   return path_text(target);
 }
 
@@ -525,15 +534,23 @@ Result<std::string> restore_database(AppState& state, std::string_view backup_pa
     return AppError::custom("备份内容 base64 解码失败: " + error);
   }
 
+  // The new file replaces a restore staged before only once it is complete,
+  // on disk and checked; on any failure before that the earlier one stays as
+  // it was and the work file goes (a killed restore's is swept next time).
+  sweep_leftovers(data_dir, {kStagingSuffix});
+  WorkFile partial;
+  VL_TRY(partial.create(data_dir / ("." + random_hex(8) + std::string(kStagingSuffix))));
+  VL_TRY(write_all(partial.fd(),
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  if (::fsync(partial.fd()) != 0) return AppError::io(os_error(errno));
+  VL_ASSIGN_OR_RETURN(std::string check, check_database_file(partial.path()));
+  if (check != "ok") return AppError::custom("备份完整性校验失败: " + check);
+
   const fs::path staged = data_dir / kRestoreStagingFile;
-  VL_TRY(write_private_file(
-      staged, "", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  VL_ASSIGN_OR_RETURN(std::string check, check_database_file(staged));
-  if (check != "ok") {
-    std::error_code ec;
-    fs::remove(staged, ec);
-    return AppError::custom("备份完整性校验失败: " + check);
-  }
+  if (::rename(partial.path().c_str(), staged.c_str()) != 0) return AppError::io(os_error(errno));
+  partial.renamed();
+  partial.discard();
+  VL_TRY(sync_folder(data_dir));
   return path_text(staged);
 }
 

@@ -362,7 +362,7 @@ TEST_F(BackupTest, RestoreDoesNotFollowALinkOutOfTheBackupFolder) {
   EXPECT_FALSE(fs::exists(data_dir() / "restore-staging.db"));
 }
 
-TEST_F(BackupTest, ContentThatIsNoDatabaseIsLeftForTheNextStartToDelete) {
+TEST_F(BackupTest, ContentThatIsNoDatabaseIsNeverStaged) {
   ok("set_config", {{"key", "marker"}, {"value", "live"}});
   auto sealed =
       crypto::encrypt_secret(state().vault(), crypto::base64_encode(std::string(4096, 'x')));
@@ -376,6 +376,8 @@ TEST_F(BackupTest, ContentThatIsNoDatabaseIsLeftForTheNextStartToDelete) {
   EXPECT_TRUE(message.starts_with("完整性检查失败: ") ||
               message.starts_with("打开待校验 DB 失败: "))
       << message;
+  EXPECT_FALSE(fs::exists(data_dir() / "restore-staging.db"));
+  EXPECT_EQ(hidden_files(data_dir()), std::vector<std::string>{".vault_key"});
 
   restart();
   EXPECT_FALSE(fs::exists(data_dir() / "restore-staging.db"));
