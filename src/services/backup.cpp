@@ -20,6 +20,7 @@
 #include "core/text.h"
 #include "crypto/base64.h"
 #include "crypto/vault.h"
+#include "database/schema.h"
 #include "services/settings.h"
 #include "state/setup.h"
 
@@ -545,6 +546,13 @@ Result<std::string> restore_database(AppState& state, std::string_view backup_pa
   if (::fsync(partial.fd()) != 0) return AppError::io(os_error(errno));
   VL_ASSIGN_OR_RETURN(std::string check, check_database_file(partial.path()));
   if (check != "ok") return AppError::custom("备份完整性校验失败: " + check);
+  // Staged, a newer schema would replace app.db and then stop every start.
+  VL_ASSIGN_OR_RETURN(int32_t version, database_file_version(partial.path()));
+  if (version > database::kSchemaVersion) {
+    return AppError::invalid_input("备份的数据库版本(" + std::to_string(version) +
+                                   ")高于应用支持的版本(" +
+                                   std::to_string(database::kSchemaVersion) + "), 请升级应用");
+  }
 
   const fs::path staged = data_dir / kRestoreStagingFile;
   if (::rename(partial.path().c_str(), staged.c_str()) != 0) return AppError::io(os_error(errno));

@@ -331,6 +331,37 @@ TEST_F(BackupTest, TamperedOrForeignBackupIsRefusedAndNothingIsStaged) {
   EXPECT_EQ(ok("get_config", {{"key", "marker"}}), "live");
 }
 
+TEST_F(BackupTest, BackupOfANewerSchemaIsRefusedAndAnEarlierStagedRestoreStays) {
+  ok("set_config", {{"key", "marker"}, {"value", "at backup"}});
+  const std::string point = backup({{"name", "point"}});
+  const fs::path staged = data_dir() / "restore-staging.db";
+  ASSERT_EQ(ok("restore_database", {{"backupPath", point}}), staged.string());
+  const std::string earlier = read_bytes(staged);
+
+  // A backup sealed by this install whose database a later version wrote.
+  {
+    const fs::path snapshot = data_dir() / "newer.db";
+    exec_sql("VACUUM INTO ?1", snapshot.string());
+    {
+      auto conn = database::Connection::open(snapshot);
+      ASSERT_TRUE(conn.ok());
+      ASSERT_TRUE(conn->execute_batch("PRAGMA user_version = 18").ok());
+    }
+    auto sealed =
+        crypto::encrypt_secret(state().vault(), crypto::base64_encode(read_bytes(snapshot)));
+    ASSERT_TRUE(sealed.ok());
+    write_bytes(backups() / "newer.vlbak", *sealed);
+    fs::remove(snapshot);
+  }
+  EXPECT_EQ(err("restore_database", {{"backupPath", (backups() / "newer.vlbak").string()}}),
+            error_of("INVALID_INPUT", "参数无效: 备份的数据库版本(18)高于应用支持的版本(17), 请升级应用"));
+  EXPECT_TRUE(read_bytes(staged) == earlier) << "the earlier staged restore changed";
+
+  ok("set_config", {{"key", "marker"}, {"value", "after backup"}});
+  restart();
+  EXPECT_EQ(ok("get_config", {{"key", "marker"}}), "at backup");
+}
+
 TEST_F(BackupTest, RestoreReadsOnlyFilesOfTheBackupFolder) {
   const fs::path path = backup({{"name", "good"}});
   const fs::path copy = data_dir() / "good.vlbak";
