@@ -289,12 +289,47 @@ void sweep_leftovers(const fs::path& dir, std::initializer_list<std::string_view
   }
 }
 
+// [+-]digits[.digits][e[+-]digits], at least one digit before the exponent.
+bool is_plain_number(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
+// A spreadsheet runs a cell that starts with one of these as a formula; a
+// leading apostrophe makes it text. Numbers such as -12.5 stay numbers.
+bool needs_formula_guard(std::string_view field) {
+  if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) {
+    return false;
+  }
+  return !is_plain_number(field);
+}
+
 void write_csv_field(std::string& out, std::string_view field) {
+  const std::string_view guard = needs_formula_guard(field) ? "'" : "";
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += guard;
     out += field;
     return;
   }
   out += '"';
+  out += guard;
   for (char ch : field) {
     if (ch == '"') out += '"';
     out += ch;
