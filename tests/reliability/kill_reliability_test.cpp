@@ -502,8 +502,9 @@ TEST(RestoreReliability, AFullDataVolumeKeepsAnEarlierStagedRestoreAndLeavesNoPa
 
   const fs::path filler = volume.fill(64 * 1024);
   ASSERT_GT(fs::file_size(backups / "late.vlbak"), 4 * 64 * 1024u);
-  EXPECT_EQ(restore("late.vlbak"),
-            Json::parse(R"({"err":{"code":"IO_ERROR","message":"IO 错误: No space left on device"}})"));
+  EXPECT_EQ(
+      restore("late.vlbak"),
+      Json::parse(R"({"err":{"code":"IO_ERROR","message":"IO 错误: No space left on device"}})"));
   EXPECT_TRUE(file_bytes(staged) == earlier) << "the earlier staged restore changed";
   EXPECT_EQ(names_in(data), names);
   child.close_stdin();
