@@ -20,6 +20,7 @@
 #include "core/text.h"
 #include "crypto/base64.h"
 #include "crypto/vault.h"
+#include "database/schema.h"
 #include "services/settings.h"
 #include "state/setup.h"
 
@@ -40,6 +41,9 @@ constexpr off_t kMaxBackupBytes = off_t{2} << 30;
 // also fits these.
 constexpr std::string_view kSnapshotSuffix = ".snap.tmp";
 constexpr std::string_view kPartialSuffix = ".vlbak.tmp";
+// A restore being staged, in the data folder until it is renamed over
+// restore-staging.db.
+constexpr std::string_view kStagingSuffix = ".restore.tmp";
 
 std::string os_error(int err) { return std::strerror(err); }
 
@@ -161,6 +165,17 @@ Result<void> write_all(int fd, std::string_view data) {
   return Ok();
 }
 
+// Makes a rename in `dir` durable.
+Result<void> sync_folder(const fs::path& dir) {
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return AppError::io(os_error(errno));
+  int synced = ::fsync(dir_fd);
+  int err = errno;
+  ::close(dir_fd);
+  if (synced != 0) return AppError::io(os_error(err));
+  return Ok();
+}
+
 std::string random_hex(size_t bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -171,9 +186,9 @@ std::string random_hex(size_t bytes) {
   return out;
 }
 
-// A file of a backup in progress: created new (O_EXCL, owner-only) and
-// locked for its whole life, so that the sweep of leftovers below never
-// removes the file of a backup that another process is still making. The
+// A work file of a backup or restore in progress: created new (O_EXCL,
+// owner-only) and locked for its whole life, so that the sweep of leftovers
+// below never removes the file that another process is still writing. The
 // destructor removes it unless it was renamed into place.
 class WorkFile {
  public:
@@ -274,12 +289,47 @@ void sweep_leftovers(const fs::path& dir, std::initializer_list<std::string_view
   }
 }
 
+// [+-]digits[.digits][e[+-]digits], at least one digit before the exponent.
+bool is_plain_number(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
+// A spreadsheet runs a cell that starts with one of these as a formula; a
+// leading apostrophe makes it text. Numbers such as -12.5 stay numbers.
+bool needs_formula_guard(std::string_view field) {
+  if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) {
+    return false;
+  }
+  return !is_plain_number(field);
+}
+
 void write_csv_field(std::string& out, std::string_view field) {
+  const std::string_view guard = needs_formula_guard(field) ? "'" : "";
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += guard;
     out += field;
     return;
   }
   out += '"';
+  out += guard;
   for (char ch : field) {
     if (ch == '"') out += '"';
     out += ch;
@@ -446,12 +496,7 @@ Result<std::string> backup_database(AppState& state, const std::optional<std::st
   if (::rename(partial.path().c_str(), target.c_str()) != 0) return AppError::io(os_error(errno));
   partial.renamed();
   partial.discard();
-  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return AppError::io(os_error(errno));
-  int synced = ::fsync(dir_fd);
-  int err = errno;
-  ::close(dir_fd);
-  if (synced != 0) return AppError::io(os_error(err));
+  VL_TRY(sync_folder(dir));
   return path_text(target);
 }
 
@@ -525,15 +570,30 @@ Result<std::string> restore_database(AppState& state, std::string_view backup_pa
     return AppError::custom("备份内容 base64 解码失败: " + error);
   }
 
-  const fs::path staged = data_dir / kRestoreStagingFile;
-  VL_TRY(write_private_file(
-      staged, "", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  VL_ASSIGN_OR_RETURN(std::string check, check_database_file(staged));
-  if (check != "ok") {
-    std::error_code ec;
-    fs::remove(staged, ec);
-    return AppError::custom("备份完整性校验失败: " + check);
+  // The new file replaces a restore staged before only once it is complete,
+  // on disk and checked; on any failure before that the earlier one stays as
+  // it was and the work file goes (a killed restore's is swept next time).
+  sweep_leftovers(data_dir, {kStagingSuffix});
+  WorkFile partial;
+  VL_TRY(partial.create(data_dir / ("." + random_hex(8) + std::string(kStagingSuffix))));
+  VL_TRY(write_all(partial.fd(),
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  if (::fsync(partial.fd()) != 0) return AppError::io(os_error(errno));
+  VL_ASSIGN_OR_RETURN(std::string check, check_database_file(partial.path()));
+  if (check != "ok") return AppError::custom("备份完整性校验失败: " + check);
+  // Staged, a newer schema would replace app.db and then stop every start.
+  VL_ASSIGN_OR_RETURN(int32_t version, database_file_version(partial.path()));
+  if (version > database::kSchemaVersion) {
+    return AppError::invalid_input("备份的数据库版本(" + std::to_string(version) +
+                                   ")高于应用支持的版本(" +
+                                   std::to_string(database::kSchemaVersion) + "), 请升级应用");
   }
+
+  const fs::path staged = data_dir / kRestoreStagingFile;
+  if (::rename(partial.path().c_str(), staged.c_str()) != 0) return AppError::io(os_error(errno));
+  partial.renamed();
+  partial.discard();
+  VL_TRY(sync_folder(data_dir));
   return path_text(staged);
 }
 

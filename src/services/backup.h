@@ -42,7 +42,9 @@ Result<std::filesystem::path> resolve_backup_dir(AppState& state);
 std::string default_backup_name();
 
 // The CSV text (no byte-order mark): fields quoted only when needed, every
-// record ended by "\n", all records as long as the header.
+// record ended by "\n", all records as long as the header. A field that a
+// spreadsheet would run as a formula (first character =, +, -, @, tab or
+// carriage return, and not a plain decimal number) gets a leading "'".
 Result<std::string> csv_text(const std::vector<std::string>& headers,
                              const std::vector<std::vector<std::string>>& rows);
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <system_error>
 
 #include "core/log.h"
@@ -47,6 +49,16 @@ fs::path with_suffix(const fs::path& p, const char* suffix) {
   return out;
 }
 
+// The current UTC time as 20261218T063000Z.
+std::string utc_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buf[32];
+  size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
+  return std::string(buf, n);
+}
+
 }  // namespace
 
 Result<fs::path> default_data_dir() {
@@ -70,15 +82,40 @@ Result<std::string> check_database_file(const fs::path& path) {
   return std::move(text).value();
 }
 
+Result<int32_t> database_file_version(const fs::path& path) {
+  VL_ASSIGN_OR_RETURN(auto conn, database::Connection::open(path));
+  return database::read_user_version(conn);
+}
+
 void take_over_restore_staging(const fs::path& data_dir) {
   const fs::path db = data_dir / kDatabaseFile;
   const fs::path staging = data_dir / kRestoreStagingFile;
   std::error_code ec;
   if (!fs::exists(staging, ec)) return;
 
-  auto check = check_database_file(staging);
-  if (!check.ok() || *check != "ok") {
+  std::optional<int32_t> version;
+  if (auto check = check_database_file(staging); check.ok() && *check == "ok") {
+    if (auto v = database_file_version(staging); v.ok()) version = *v;
+  }
+  if (!version) {
     fs::remove(staging, ec);
+    return;
+  }
+  // A file from a newer version would replace app.db and then stop every
+  // start: the live database stays, the staged file is kept for the user.
+  if (*version > database::kSchemaVersion) {
+    const std::string found = "恢复暂存的数据库版本(" + std::to_string(*version) +
+                              ")高于应用支持的版本(" + std::to_string(database::kSchemaVersion) +
+                              "), 未接管（继续用现有库）";
+    const std::string kept = std::string(kRestoreStagingFile) + ".newer-" + utc_stamp();
+    std::string failure;
+    if (fs::exists(data_dir / kept, ec)) {
+      failure = std::strerror(EEXIST);
+    } else if (fs::rename(staging, data_dir / kept, ec); ec) {
+      failure = ec.message();
+    }
+    log::warn("velstrand_lib", failure.empty() ? found + ", 已保留为 " + kept
+                                               : found + ": 无法改名为 " + kept + ": " + failure);
     return;
   }
   // The old log must not be replayed onto the restored file, but it may hold

@@ -3,6 +3,7 @@
 // src/state with the state it builds, above the database and the vault.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,8 +38,13 @@ Result<std::filesystem::path> default_data_dir();
 // The first row of PRAGMA integrity_check on the file ("ok" when sound).
 Result<std::string> check_database_file(const std::filesystem::path& path);
 
-// Takes over restore-staging.db as app.db when it passes the check; never
-// fails. The caller holds the data folder's lock exclusively.
+// PRAGMA user_version of a database file, read on its own connection.
+Result<int32_t> database_file_version(const std::filesystem::path& path);
+
+// Takes over restore-staging.db as app.db when it passes the check and its
+// schema is not newer than this program's (a newer one is kept aside as
+// restore-staging.db.newer-<UTC time>); never fails. The caller holds the
+// data folder's lock exclusively.
 void take_over_restore_staging(const std::filesystem::path& data_dir);
 
 Result<std::unique_ptr<AppState>> run_setup(const std::filesystem::path& data_dir,

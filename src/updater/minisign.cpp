@@ -82,8 +82,8 @@ Result<PublicKey> parse_public_key(std::string_view text) {
   return key;
 }
 
-Result<void> verify_signature(std::string_view data, std::string_view sig_file,
-                              const PublicKey& key) {
+Result<std::string> verify_signature(std::string_view data, std::string_view sig_file,
+                                     const PublicKey& key) {
   auto lines = lines_of(sig_file);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
@@ -113,7 +113,7 @@ Result<void> verify_signature(std::string_view data, std::string_view sig_file,
   if (!ed25519_verify(key, global.data(), signed_comment.data(), signed_comment.size())) {
     return AppError::custom("更新包签名的可信注释校验失败");
   }
-  return Ok();
+  return std::string(comment);
 }
 
 }  // namespace velstrand::updater

@@ -23,9 +23,10 @@ struct PublicKey {
 // line), the key line alone, or the base64 of the whole file.
 Result<PublicKey> parse_public_key(std::string_view text);
 
-// Checks `sig_file` (the text of the .sig file) against `data`. Every
-// failure is an error with a text a user can act on.
-Result<void> verify_signature(std::string_view data, std::string_view sig_file,
-                              const PublicKey& key);
+// Checks `sig_file` (the text of the .sig file) against `data` and answers
+// its trusted comment, which the key signed too. Every failure is an error
+// with a text a user can act on.
+Result<std::string> verify_signature(std::string_view data, std::string_view sig_file,
+                                     const PublicKey& key);
 
 }  // namespace velstrand::updater

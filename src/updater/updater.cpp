@@ -62,7 +62,13 @@ Result<PackageFiles> Updater::fetch_verified(const Release& release,
   auto package = https_get(release.url, options);
   if (!package.ok()) return AppError::custom("下载更新包失败: " + package.error().message());
 
-  VL_TRY(verify_signature(*package, sig_file, key));
+  VL_ASSIGN_OR_RETURN(std::string comment, verify_signature(*package, sig_file, key));
+  // The key signed the comment, not the manifest: only the comment binds the
+  // package to the version offered, so an older signed release cannot be
+  // offered as a newer one.
+  if (comment != "velstrand " + release.version_text + " " + settings_.platform) {
+    return AppError::custom("更新包签名与所提供的版本不符");
+  }
   VL_ASSIGN_OR_RETURN(PackageFiles files, read_package(*package));
   if (events.on_finished) events.on_finished();
   return files;

@@ -1,7 +1,9 @@
 // The self-updater: asks the update endpoint for the manifest, offers a
 // release only when it is strictly newer than the running program, fetches
 // its package, verifies it against the release key before anything is
-// written, and puts the program and the bridge in place.
+// written (the signature's trusted comment must read exactly
+// "velstrand <version> <platform>" for the version and platform offered),
+// and puts the program and the bridge in place.
 //
 // One download or install runs at a time: a second one is refused while the
 // first holds the job, so two callers can never interleave writes.

@@ -496,6 +496,33 @@ TEST_F(ProviderTest, KeyIsSentOnlyOverHttpsOrToThisMachine) {
   EXPECT_EQ(server.request_count(), 0u);
 }
 
+TEST_F(ProviderTest, StoredAccountsSendTheKeyOnlyOverHttpsOrToThisMachineToo) {
+  // Every road that sends a stored key: the model test of a chat model, the
+  // "/models" probe of other kinds (chat completions only), and listing
+  // generation.
+  for (const char* protocol : {"openai", "anthropic"}) {
+    std::string remote = account(protocol, kStubApiKey, protocol, "http://192.0.2.10/v1");
+    std::string chat = model(remote, "chat", "m");
+    ok("set_default_ai_model", {{"id", chat}});
+    std::vector<Json> answers = {
+        err("test_model_connection", {{"modelId", chat}}),
+        err("generate_listing",
+            {{"input", {{"storeId", "s"}, {"productName", "p"}, {"targetLocale", "en-US"}}}}),
+    };
+    if (std::string(protocol) == "openai") {
+      answers.push_back(
+          err("test_model_connection", {{"modelId", model(remote, "embedding", "e")}}));
+    }
+    for (const Json& answer : answers) {
+      EXPECT_EQ(answer, rejection("INTERNAL",
+                                  "请求失败: 拒绝通过明文 http:// 向非本机地址 192.0.2.10 发送 "
+                                  "API Key，请改用 https:// 端点"))
+          << protocol;
+    }
+  }
+  EXPECT_EQ(ok("list_listing_drafts"), Json::array());
+}
+
 TEST_F(ProviderTest, TlsCertificatesAreVerified) {
   ProviderServer tls_server(kStubApiKey, /*tls=*/true);
   for (const char* protocol : {"openai", "anthropic"}) {

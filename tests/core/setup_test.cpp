@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "core/log.h"
 #include "support/test_support.h"
@@ -87,6 +89,52 @@ TEST(Setup, StagedRestoreThatFailsTheCheckIsDeleted) {
   auto state = must_setup(dir.path());
   EXPECT_EQ(scalar(*state, "SELECT value FROM app_config WHERE key = 'marker'"), "live");
   EXPECT_FALSE(fs::exists(dir.path() / "restore-staging.db"));
+}
+
+TEST(Setup, StagedRestoreOfANewerSchemaIsKeptAsideAndTheDatabaseStays) {
+  TempDir dir;
+  {
+    auto state = must_setup(dir.path());
+    put(*state, "marker", "live");
+    auto conn = lock_connection(*state);
+    ASSERT_TRUE(
+        (*conn)->execute("VACUUM INTO ?1", (dir.path() / "restore-staging.db").string()).ok());
+  }
+  std::string staged_bytes;
+  {
+    auto staged = database::Connection::open(dir.path() / "restore-staging.db");
+    ASSERT_TRUE(staged.ok());
+    ASSERT_TRUE(staged->execute_batch("PRAGMA user_version = 18").ok());
+  }
+  {
+    std::ifstream in(dir.path() / "restore-staging.db", std::ios::binary);
+    staged_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::vector<std::string> warnings;
+  log::set_sink([&](log::Level level, std::string_view, std::string_view message) {
+    if (level == log::Level::Warn) warnings.emplace_back(message);
+  });
+  auto state = must_setup(dir.path());
+  log::set_sink(nullptr);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(scalar(*state, "PRAGMA user_version"), "17");
+  EXPECT_EQ(scalar(*state, "SELECT value FROM app_config WHERE key = 'marker'"), "live");
+
+  EXPECT_FALSE(fs::exists(dir.path() / "restore-staging.db"));
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (std::regex_match(e.path().filename().string(),
+                         std::regex(R"(restore-staging\.db\.newer-\d{8}T\d{6}Z)"))) {
+      kept.push_back(e.path());
+    }
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream in(kept[0], std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) ==
+              staged_bytes);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(kept[0].filename().string()), std::string::npos) << warnings[0];
 }
 
 TEST(Setup, StagedRestoreWaitsWhileAnotherInstanceHasTheDatabaseOpen) {

@@ -3,8 +3,9 @@
 // sound database: every round pipelines a few hundred upserts and inserts
 // into one vlcall, kills it after a random number of answers, and the next
 // round starts a fresh process on the same folder. Backups killed or on a
-// full volume, a full data volume, processes started together on a fresh
-// folder and an install secret that cannot be read follow.
+// full volume, a restore on a full volume, a full data volume, processes
+// started together on a fresh folder and an install secret that cannot be
+// read follow.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -470,6 +471,50 @@ TEST(BackupReliability, FullVolumeDuringABackupKeepsTheOldOneAndListsNoPartialFi
   Json listed = call_once(data_dir, "list_backups", Json::object());
   ASSERT_EQ(listed["ok"].size(), 1u) << listed.dump();
   EXPECT_EQ(listed["ok"][0]["sizeBytes"], kept.size());
+}
+
+TEST(RestoreReliability, AFullDataVolumeKeepsAnEarlierStagedRestoreAndLeavesNoPartialFile) {
+  TempDir dir;
+  SmallVolume volume(dir.path() / "small", "8m");
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  const fs::path data = dir.path() / "small" / "data";
+  const std::string data_dir = data.string();
+  const fs::path backups = dir.path() / "backups";
+  ASSERT_TRUE(call_once(data_dir, "set_backup_dir", {{"dir", backups.string()}}).contains("ok"));
+  ASSERT_TRUE(call_once(data_dir, "backup_database", {{"name", "early"}}).contains("ok"));
+  fill_with_claims(data_dir, 600);
+  ASSERT_TRUE(call_once(data_dir, "backup_database", {{"name", "late"}}).contains("ok"));
+
+  // Both restores in one process: every start takes a staged restore over.
+  Vlcall child({"--data-dir", data_dir});
+  ASSERT_TRUE(child.started());
+  auto restore = [&](const char* name) {
+    Json line = {{"cmd", "restore_database"},
+                 {"args", {{"backupPath", (backups / name).string()}}}};
+    child.send(line.dump() + "\n");
+    auto answer = child.read_line();
+    return answer ? Json::parse(*answer) : Json();
+  };
+  const fs::path staged = data / "restore-staging.db";
+  ASSERT_EQ(restore("early.vlbak"), Json({{"ok", staged.string()}}));
+  const std::string earlier = file_bytes(staged);
+  const std::vector<std::string> names = names_in(data);
+
+  const fs::path filler = volume.fill(64 * 1024);
+  ASSERT_GT(fs::file_size(backups / "late.vlbak"), 4 * 64 * 1024u);
+  EXPECT_EQ(
+      restore("late.vlbak"),
+      Json::parse(R"({"err":{"code":"IO_ERROR","message":"IO 错误: No space left on device"}})"));
+  EXPECT_TRUE(file_bytes(staged) == earlier) << "the earlier staged restore changed";
+  EXPECT_EQ(names_in(data), names);
+  child.close_stdin();
+  EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+
+  // The next start takes the earlier restore over: no claims yet.
+  fs::remove(filler);
+  Json claims = call_once(data_dir, "list_claims", Json::object());
+  ASSERT_TRUE(claims.contains("ok")) << claims.dump();
+  EXPECT_EQ(claims["ok"].size(), 0u);
 }
 
 TEST(DatabaseReliability, WritesFailOnAFullVolumeAndResumeOnceSpaceIsFreed) {

@@ -1,11 +1,13 @@
-// Installing replaces the bridge, then the program, each through a
-// temporary file renamed into place; a folder that cannot be written fails
-// with a clear text and leaves the old files.
+// Installing writes both new files to temporaries first and then renames
+// them into place, the bridge before the program; a folder that cannot be
+// written, a full volume or a program that cannot be replaced fails with
+// both old files as they were.
 #include "updater/install.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "support.h"
@@ -46,6 +48,24 @@ bool make_unwritable(const fs::path& dir, bool on) {
   }
   return true;
 }
+
+// A small file system of our own; tests that need one skip without root.
+class SmallVolume {
+ public:
+  SmallVolume(const fs::path& at, const char* size) : at_(at) {
+    fs::create_directories(at_);
+    const std::string options = std::string("size=") + size + ",mode=0755";
+    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallVolume() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
 
 }  // namespace
 
@@ -110,4 +130,41 @@ TEST(Install, AFailedRenameRemovesItsTemporaryFile) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(read_file(dir / "velstrand"), "old program");  // bridge first, program untouched
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"velstrand", "velstrand-mcp"}));
+}
+
+TEST(Install, AProgramThatDoesNotFitLeavesBothOldFiles) {
+  TempDir dir;
+  SmallVolume volume(dir / "small", "1m");
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  const fs::path app = dir / "small";
+  write_file(app / "velstrand", "old program");
+  write_file(app / "velstrand-mcp", "old bridge");
+
+  auto r = install_package({std::string(2 << 20, 'P'), "new bridge"}, app / "velstrand");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "无法写入文件夹 " + app.string() + ": No space left on device");
+  EXPECT_EQ(read_file(app / "velstrand"), "old program");
+  EXPECT_EQ(read_file(app / "velstrand-mcp"), "old bridge");
+  EXPECT_EQ(names_in(app), (std::vector<std::string>{"velstrand", "velstrand-mcp"}));
+}
+
+TEST(Install, WhenTheProgramCannotBeReplacedTheBridgeIsPutBack) {
+  for (bool had_bridge : {true, false}) {
+    TempDir dir;
+    if (had_bridge) write_file(dir / "velstrand-mcp", "old bridge");
+    // A folder where the program should be: the rename over it fails.
+    fs::create_directory(dir / "velstrand");
+    write_file(dir / "velstrand" / "keep", "x");
+    auto r = install_package({"new program", "new bridge"}, dir / "velstrand");
+    ASSERT_FALSE(r.ok()) << had_bridge;
+    EXPECT_EQ(r.error().message().rfind("无法写入文件夹 " + dir.path().string() + ": ", 0), 0u)
+        << r.error().message();
+    std::vector<std::string> names{"velstrand"};
+    if (had_bridge) {
+      EXPECT_EQ(read_file(dir / "velstrand-mcp"), "old bridge");
+      names.push_back("velstrand-mcp");
+    }
+    EXPECT_EQ(names_in(dir.path()), names) << had_bridge;
+    EXPECT_EQ(read_file(dir / "velstrand" / "keep"), "x");
+  }
 }

@@ -41,7 +41,8 @@ class Minisign : public ::testing::Test {
 
 TEST_F(Minisign, AcceptsTheReleaseKeysSignature) {
   auto r = verify_signature(package_, good_sig_, key_);
-  EXPECT_TRUE(r.ok()) << r.error().message();
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(*r, "velstrand 0.2.0 linux-test");  // the trusted comment, as signed
 }
 
 TEST_F(Minisign, RefusesWhatTheReleaseKeyDidNotSign) {
@@ -53,7 +54,7 @@ TEST_F(Minisign, RefusesWhatTheReleaseKeyDidNotSign) {
 
   // The comment line changed after signing.
   std::string bad_comment = good_sig_;
-  bad_comment.replace(bad_comment.find("timestamp:1"), 11, "timestamp:2");
+  bad_comment.replace(bad_comment.find("0.2.0"), 5, "9.2.0");
 
   // Same key id, different key.
   PublicKey forged = key_;

@@ -57,9 +57,11 @@ inline void make_key(const fs::path& dir, const std::string& name) {
       (dir / (name + ".key")).string());
 }
 
-// Signs `file` with key `name`; answers the .sig file's text.
+// Signs `file` with key `name`; answers the .sig file's text. Releases
+// carry "velstrand <version> <platform>" as the trusted comment.
 inline std::string sign(const fs::path& dir, const std::string& name, const fs::path& file,
-                        bool legacy = false, const std::string& comment = "timestamp:1\tfile:p") {
+                        bool legacy = false,
+                        const std::string& comment = "velstrand 0.2.0 linux-test") {
   fs::path sig = file.string() + ".sig";
   run(std::string(MINISIGN_PROGRAM) + " -S " + (legacy ? "-l " : "") + "-s " +
       (dir / (name + ".key")).string() + " -m " + file.string() + " -x " + sig.string() + " -t '" +

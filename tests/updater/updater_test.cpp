@@ -199,6 +199,43 @@ TEST_F(UpdaterTest, RefusesBeforeWritingAnything) {
   EXPECT_TRUE(u.download(r, {}).ok());
 }
 
+TEST_F(UpdaterTest, TheSignatureMustNameTheOfferedVersionAndThisPlatform) {
+  struct Case {
+    const char* name;
+    std::string comment;
+    std::string offered;
+  } cases[] = {
+      {"an older release offered as newer", "velstrand 0.2.0 linux-test", "99.0.0"},
+      {"signed for another platform", "velstrand 0.2.0 linux-other", "0.2.0"},
+      {"no version in the comment", "timestamp:1\tfile:p", "0.2.0"},
+      {"more after the platform", "velstrand 0.2.0 linux-test extra", "0.2.0"},
+      {"another product", "velstrand-mcp 0.2.0 linux-test", "0.2.0"},
+  };
+  for (const auto& c : cases) {
+    signature_ = velstrand::crypto::base64_encode(
+        sign(dir_->path(), "release", work_ / "p.tar.gz", false, c.comment));
+    offer(c.offered);
+    Updater u(settings());
+    Release r = check_release(u);
+    bool finished = false;
+    auto files = u.download_and_install(r, {nullptr, nullptr, [&] { finished = true; }});
+    ASSERT_FALSE(files.ok()) << c.name;
+    EXPECT_EQ(files.error().message(), "更新包签名与所提供的版本不符") << c.name;
+    EXPECT_FALSE(finished) << c.name;
+    EXPECT_TRUE(fs::is_empty(app_dir())) << c.name;
+  }
+  // The same package signed for the version it is offered as installs; a
+  // leading "v" in the manifest is not part of the version.
+  signature_ = velstrand::crypto::base64_encode(
+      sign(dir_->path(), "release", work_ / "p.tar.gz", false, "velstrand 99.0.0 linux-test"));
+  offer("v99.0.0");
+  Updater u(settings());
+  Release r = check_release(u);
+  auto files = u.download_and_install(r, {});
+  ASSERT_TRUE(files.ok()) << files.error().message();
+  EXPECT_EQ(read_file(app_dir() / "velstrand"), "#!/bin/sh\necho new program\n");
+}
+
 TEST_F(UpdaterTest, CheckFailsOnAnUntrustedServerOrABadManifest) {
   offer("0.2.0");
   Settings no_ca = settings();

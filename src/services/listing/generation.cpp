@@ -25,16 +25,101 @@ constexpr std::string_view kClosingText =
 
 constexpr std::string_view kFence = "```";
 
-class ReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// Where a value lies in the reply text: its first and last character and,
+// for an object's member, the closing quote of the member's name. Objects
+// and arrays list their members or elements down to a given depth.
+struct Span {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t name_end = 0;
+  std::string name;
+  std::vector<Span> items;
 };
 
-// A failure of the value as a whole, reported at the value's end.
-class EndError : public ReadError {
+// Finds the spans of a text the JSON reader has already accepted, so it
+// trusts the syntax. Below the depth asked for, containers are skipped
+// without recursion: a reply may nest deeply.
+class SpanScanner {
  public:
-  using ReadError::ReadError;
+  explicit SpanScanner(std::string_view text) : t_(text) {}
+
+  Span value(int depth) {
+    skip_space();
+    Span s;
+    s.begin = i_;
+    const char c = t_[i_];
+    if ((c == '{' || c == '[') && depth > 0) {
+      const char close = c == '{' ? '}' : ']';
+      ++i_;
+      skip_space();
+      while (t_[i_] != close) {
+        size_t name_begin = i_, name_end = 0;
+        if (c == '{') {
+          skip_string();
+          name_end = i_ - 1;
+          skip_space();
+          ++i_;  // ':'
+        }
+        Span item = value(depth - 1);
+        if (c == '{') {
+          item.name_end = name_end;
+          item.name =
+              Json::parse(t_.substr(name_begin, name_end + 1 - name_begin)).get<std::string>();
+        }
+        s.items.push_back(std::move(item));
+        skip_space();
+        if (t_[i_] == ',') {
+          ++i_;
+          skip_space();
+        }
+      }
+    } else if (c == '{' || c == '[') {
+      for (int level = 0;; ++i_) {
+        if (t_[i_] == '"') skip_string();
+        if (t_[i_] == '{' || t_[i_] == '[') ++level;
+        if ((t_[i_] == '}' || t_[i_] == ']') && --level == 0) break;
+      }
+    } else if (c == '"') {
+      skip_string();
+      --i_;
+    } else {
+      while (i_ + 1 < t_.size() &&
+             std::string_view(",]} \t\r\n").find(t_[i_ + 1]) == std::string_view::npos) {
+        ++i_;
+      }
+    }
+    s.end = i_++;
+    return s;
+  }
+
+ private:
+  void skip_space() {
+    while (i_ < t_.size() && std::string_view(" \t\r\n").find(t_[i_]) != std::string_view::npos)
+      ++i_;
+  }
+  // From the opening quote to just after the closing one.
+  void skip_string() {
+    for (++i_; t_[i_] != '"'; ++i_) {
+      if (t_[i_] == '\\') ++i_;
+    }
+    ++i_;
+  }
+
+  std::string_view t_;
+  size_t i_ = 0;
 };
+
+// A failure of the reply, named at a character of the text.
+class ReadError : public std::runtime_error {
+ public:
+  ReadError(const std::string& what, size_t at) : std::runtime_error(what), at(at) {}
+  size_t at;
+};
+
+// The value of a span, read on its own.
+Json value_of(std::string_view text, const Span& span) {
+  return Json::parse(text.substr(span.begin, span.end + 1 - span.begin));
+}
 
 std::string describe(const Json& v) {
   switch (v.type()) {
@@ -58,24 +143,24 @@ std::string describe(const Json& v) {
   }
 }
 
-[[noreturn]] void wrong_type(const Json& v, std::string_view expected) {
-  throw ReadError("invalid type: " + describe(v) + ", expected " + std::string(expected));
+[[noreturn]] void wrong_type(const Json& v, std::string_view expected, const Span& span) {
+  throw ReadError("invalid type: " + describe(v) + ", expected " + std::string(expected), span.end);
 }
 
-std::string read_string(const Json& v) {
-  if (!v.is_string()) wrong_type(v, "a string");
+std::string read_string(const Json& v, const Span& span) {
+  if (!v.is_string()) wrong_type(v, "a string", span);
   return v.get<std::string>();
 }
 
-std::optional<std::string> read_opt_string(const Json& v) {
+std::optional<std::string> read_opt_string(const Json& v, const Span& span) {
   if (v.is_null()) return std::nullopt;
-  return read_string(v);
+  return read_string(v, span);
 }
 
-std::vector<std::string> read_strings(const Json& v) {
-  if (!v.is_array()) wrong_type(v, "a sequence");
+std::vector<std::string> read_strings(const Json& v, const Span& span) {
+  if (!v.is_array()) wrong_type(v, "a sequence", span);
   std::vector<std::string> out;
-  for (const auto& item : v) out.push_back(read_string(item));
+  for (size_t i = 0; i < v.size(); ++i) out.push_back(read_string(v[i], span.items[i]));
   return out;
 }
 
@@ -84,52 +169,55 @@ std::string_view member_name(std::string_view key) {
   return key == "searchTerms" ? std::string_view("search_terms") : key;
 }
 
-bool is_member(std::string_view name) {
-  return name == "title" || name == "bullets" || name == "search_terms" || name == "description";
-}
-
-GenListing read_object(const Json& obj) {
+// Members in the order of the text, so the first fault in it is named.
+GenListing read_object(std::string_view text, const Span& obj) {
   GenListing out;
-  bool has_title = false;
-  for (const auto& [key, value] : obj.items()) {
-    std::string_view name = member_name(key);
+  std::set<std::string_view, std::less<>> seen;
+  for (const Span& member : obj.items) {
+    std::string_view name = member_name(member.name);
+    if (name != "title" && name != "bullets" && name != "search_terms" && name != "description") {
+      continue;
+    }
+    if (!seen.insert(name).second) {
+      throw ReadError("duplicate field `" + std::string(name) + "`", member.name_end);
+    }
+    const Json value = value_of(text, member);
     if (name == "title") {
-      out.title = read_string(value);
-      has_title = true;
+      out.title = read_string(value, member);
     } else if (name == "bullets") {
-      out.bullets = read_strings(value);
+      out.bullets = read_strings(value, member);
     } else if (name == "search_terms") {
-      out.search_terms = read_opt_string(value);
-    } else if (name == "description") {
-      out.description = read_opt_string(value);
+      out.search_terms = read_opt_string(value, member);
+    } else {
+      out.description = read_opt_string(value, member);
     }
   }
-  if (!has_title) throw EndError("missing field `title`");
+  if (!seen.contains("title")) throw ReadError("missing field `title`", obj.end);
   return out;
 }
 
-GenListing read_array(const Json& arr) {
-  if (arr.size() > 4) {
-    throw EndError("invalid length " + std::to_string(arr.size()) +
-                    ", expected fewer elements in array");
+GenListing read_array(std::string_view text, const Span& arr) {
+  const size_t n = arr.items.size();
+  if (n > 4) {
+    throw ReadError("invalid length " + std::to_string(n) + ", expected fewer elements in array",
+                    arr.end);
   }
-  if (arr.empty()) throw EndError("invalid length 0, expected struct GenListing with 4 elements");
+  if (n == 0) {
+    throw ReadError("invalid length 0, expected struct GenListing with 4 elements", arr.end);
+  }
   GenListing out;
-  out.title = read_string(arr[0]);
-  if (arr.size() > 1) out.bullets = read_strings(arr[1]);
-  if (arr.size() > 2) out.search_terms = read_opt_string(arr[2]);
-  if (arr.size() > 3) out.description = read_opt_string(arr[3]);
+  out.title = read_string(value_of(text, arr.items[0]), arr.items[0]);
+  if (n > 1) out.bullets = read_strings(value_of(text, arr.items[1]), arr.items[1]);
+  if (n > 2) out.search_terms = read_opt_string(value_of(text, arr.items[2]), arr.items[2]);
+  if (n > 3) out.description = read_opt_string(value_of(text, arr.items[3]), arr.items[3]);
   return out;
 }
 
-// The reader names where it stopped: for a failure of the whole value (a
-// missing member, a wrong length) that is the value's last character.
-std::string at_end_of(std::string_view text, std::string description) {
-  size_t last = text.find_last_not_of(" \t\r\n");
-  if (last == std::string_view::npos) last = 0;
-  size_t line_start = text.rfind('\n', last);
-  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + last, '\n'));
-  size_t column = line_start == std::string_view::npos ? last + 1 : last - line_start;
+// "... at line L column C", C counted in bytes from 1 on the line.
+std::string at_position(std::string_view text, size_t at, const std::string& description) {
+  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+  size_t newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+  size_t column = newline == std::string_view::npos ? at + 1 : at - newline;
   return description + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
@@ -189,26 +277,27 @@ std::string_view cut_json_object(std::string_view cleaned) {
 }
 
 std::variant<GenListing, std::string> parse_gen_listing(std::string_view json_text) {
-  // Duplicates must be caught while parsing: the parsed object keeps one.
-  std::set<std::string, std::less<>> seen;
-  std::string duplicate;
-  auto watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (depth == 1 && event == Json::parse_event_t::key && duplicate.empty()) {
-      std::string_view name = member_name(parsed.get_ref<const std::string&>());
-      if (is_member(name) && !seen.emplace(name).second) duplicate = name;
-    }
-    return true;
-  };
   try {
-    Json value = Json::parse(json_text, watch_keys);
-    if (!duplicate.empty()) return "duplicate field `" + duplicate + "`";
-    if (value.is_object()) return read_object(value);
-    if (value.is_array()) return read_array(value);
-    wrong_type(value, "struct GenListing");
-  } catch (const EndError& e) {
-    return at_end_of(json_text, e.what());
+    // The first value must be JSON; what follows it is judged after the
+    // value is read, so a fault inside the value is named first.
+    Json whole;
+    nlohmann::detail::json_sax_dom_parser<Json> builder(whole, true);
+    Json::sax_parse(json_text, &builder, nlohmann::detail::input_format_t::json, false);
+
+    const Span root = SpanScanner(json_text).value(2);
+    GenListing out;
+    if (whole.is_object()) {
+      out = read_object(json_text, root);
+    } else if (whole.is_array()) {
+      out = read_array(json_text, root);
+    } else {
+      wrong_type(whole, "struct GenListing", root);
+    }
+    size_t rest = json_text.find_first_not_of(" \t\r\n", root.end + 1);
+    if (rest != std::string_view::npos) throw ReadError("trailing characters", rest);
+    return out;
   } catch (const ReadError& e) {
-    return std::string(e.what());
+    return at_position(json_text, e.at, e.what());
   } catch (const Json::exception& e) {
     return reader_text(e.what());
   }
