@@ -470,6 +470,8 @@ function run(command, env, input) {
     child.stderr.on('data', (d) => (stderr += d));
     child.on('error', reject);
     child.on('exit', (code) => resolve({ code, stdout, stderr }));
+    // A bridge that refuses its environment exits before reading its input.
+    child.stdin.on('error', () => {});
     child.stdin.end(input);
   });
 }
