@@ -3,6 +3,7 @@ import { Alert, Button, Col, Form, Input, Modal, Row, Select, type FormInstance 
 import { BookOpen, ExternalLink, ShieldCheck } from 'lucide-react';
 import type { Marketplace, StoreGroup } from '../../api/types';
 import { feedback } from '../../lib/feedback';
+import { submitOnEnter } from '../../lib/keyboard';
 import { openUrl } from '../../lib/opener';
 import { CREDENTIAL_FORMS, DOC_LINKS } from '../../onboarding/docLinks';
 import { marketplaceLabel } from '../../onboarding/StoreConnectWizard';
@@ -84,7 +85,7 @@ export function AddAuthDialog({ open, form, marketplaces, groups, saving, onSave
         <ShieldCheck size={14} color="var(--success)" />
         <span>client_secret 与 refresh token 经本地 AES-256 加密存储，不上云、不写明文。</span>
       </div>
-      <Form form={form} layout="vertical">
+      <Form form={form} layout="vertical" onKeyDown={submitOnEnter(submit)}>
         <Form.Item name="displayName" label="店铺名" rules={[{ required: true, message: '请输入店铺名' }]}>
           <Input placeholder="如：美国主店" />
         </Form.Item>

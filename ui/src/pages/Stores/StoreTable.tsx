@@ -1,7 +1,8 @@
-import { Button, Empty, Popconfirm, Table, Tag, type TableColumnsType } from 'antd';
+import { Button, Empty, Table, Tag, type TableColumnsType } from 'antd';
 import { Plus, Sparkles, Store as StoreIcon } from 'lucide-react';
 import type { MouseEvent } from 'react';
 import type { Store } from '../../api/types';
+import { DestructivePopconfirm } from '../../components/DestructivePopconfirm';
 import { DASH } from '../../lib/format';
 import { statusLook } from './stores';
 
@@ -66,7 +67,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
           <Button type="link" size="small" onClick={() => onEdit(s)}>
             编辑
           </Button>
-          <Popconfirm
+          <DestructivePopconfirm
             title="确认删除该店铺？"
             description={DELETE_CONFIRM_TEXT}
             okText="删除"
@@ -77,7 +78,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
             <Button type="link" size="small" danger>
               删除
             </Button>
-          </Popconfirm>
+          </DestructivePopconfirm>
         </span>
       ),
     },

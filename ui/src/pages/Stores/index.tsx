@@ -8,6 +8,7 @@ import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../
 import { PageHeader } from '../../components/PageHeader';
 import { errorMessage } from '../../lib/command';
 import { notifyStoresChanged } from '../../lib/events';
+import { destructiveConfirm } from '../../lib/keyboard';
 import { StoreConnectWizard } from '../../onboarding/StoreConnectWizard';
 import { AddAuthDialog } from './AddAuthDialog';
 import { EditStoreDialog } from './EditStoreDialog';
@@ -148,14 +149,16 @@ export default function StoresPage() {
   };
 
   const confirmDelete = (store: Store) => {
-    modal.confirm({
-      title: `确认删除店铺「${store.displayName}」？`,
-      content: DELETE_CONFIRM_TEXT,
-      okText: '删除',
-      okType: 'danger',
-      cancelText: '取消',
-      onOk: () => void deleteStore(store),
-    });
+    modal.confirm(
+      destructiveConfirm({
+        title: `确认删除店铺「${store.displayName}」？`,
+        content: DELETE_CONFIRM_TEXT,
+        okText: '删除',
+        okType: 'danger',
+        cancelText: '取消',
+        onOk: () => void deleteStore(store),
+      }),
+    );
   };
 
   const saveGroup = (values: GroupValues) =>
