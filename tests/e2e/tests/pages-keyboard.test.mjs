@@ -1,7 +1,9 @@
 // The pages by keyboard alone, with real key presses: confirmations of
 // anything destructive open on 取消 and Enter there sends nothing; Enter in a
 // single-line field of a dialog sends what its primary button sends; the
-// once-shown token survives Escape.
+// once-shown token survives Escape; rows, row menus, links and tooltip
+// triggers are reached with Tab and worked with Enter, the context-menu key,
+// Shift+F10, the arrows and Escape.
 import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { CallRecorder, urlRecorder } from '../lib/recorders.mjs';
@@ -385,3 +387,141 @@ test('keyboard: Enter in a single-line field of a dialog sends what its primary 
   }
 }, { timeout: 480000 });
 
+/** The program's window gets the X input focus, so xdotool's keys reach the page. */
+async function xKey(app, key) {
+  const win = await app.mainWindow();
+  await sh('xdotool', ['windowactivate', '--sync', String(win)], { allowFail: true });
+  await sh('xdotool', ['key', '--clearmodifiers', key]);
+}
+
+const OPEN_MENU = `document.querySelector('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu')`;
+const menuState = (app) =>
+  exec(
+    app,
+    `const m = ${OPEN_MENU};
+     const items = m ? [...m.querySelectorAll('[role="menuitem"]')].map((e) => e.innerText.trim()) : [];
+     const a = document.activeElement;
+     return { items, focused: a && a.getAttribute('role') === 'menuitem' ? a.innerText.trim() : null, onRow: !!(a && a.hasAttribute('data-kb-row')) };`,
+  );
+
+// Pages with row menus, over the demo data; the row is the first one.
+const ROW_PAGES = [
+  { route: '/stores', ready: '管理所有授权店铺', row: '.ant-table-tbody tr[data-row-key]' },
+  { route: '/products', ready: '所有 ASIN/SKU 商品主数据', row: '.ant-table-tbody tr[data-row-key]' },
+  { route: '/inventory', ready: '需求预测 + 备货周期', row: '.ant-table-tbody tr[data-row-key]' },
+  { route: '/customer', ready: '跨店差评告警', row: '.vl-customer-reviews tr[data-row-key]' },
+  { route: '/customer', ready: '跨店差评告警', before: (app) => clickText(app, '买家消息'), row: '.vl-customer-messages tr[data-row-key]' },
+  { route: '/listing', ready: '一键生成母语级优化 Listing', row: '.vl-listing-draft' },
+  { route: '/returns', ready: '按 ASIN / 原因 / 站点', row: '.ant-table-tbody tr[data-row-key]' },
+  { route: '/reimbursement', ready: '自动发现丢失/损坏', row: '.ant-table-tbody tr[data-row-key]' },
+  { route: '/monitor', ready: '跨店监控跟卖', row: '.vl-monitor-row' },
+  { route: '/ppc', ready: '跨店广告管理', row: '.ant-table-tbody tr[data-row-key]' },
+];
+
+test('keyboard: rows take the focus, their menus open on the context-menu key and Shift+F10, move on arrows, close on Escape', async (t) => {
+  const app = await startPages(t);
+  await ok(app, 'seed_demo_data');
+  const [first] = await ok(app, 'list_stores', {});
+  await ok(app, 'save_listing_draft', { input: { storeId: first.id, productName: '键盘草稿', targetLocale: 'en-US' } });
+  for (const [i, p] of ROW_PAGES.entries()) {
+    await openPage(app, p.route, p.ready);
+    if (p.before) await p.before(app);
+    await until(app, `document.querySelector('${p.row}')`, `${p.route}: a row`);
+    const tabIndex = await exec(app, `const r = document.querySelector('${p.row}'); r.setAttribute('data-kb-row', ''); r.scrollIntoView({ block: 'center' }); r.focus(); return r.tabIndex;`);
+    assert.equal(tabIndex, 0, `${p.route}: the row is a Tab stop`);
+    await settle(300);
+
+    // The context-menu key (a real X key press) on half the pages, Shift+F10 on the others.
+    if (i % 2 === 0) await xKey(app, 'Menu');
+    else await press(app, KEY.shift, KEY.f10);
+    const opened = await waitFor(async () => {
+      const m = await menuState(app);
+      return m.items.length > 1 && m.focused === m.items[0] ? m : null;
+    }, { what: `${p.route}: the menu with the focus on its first item` });
+
+    await press(app, KEY.down);
+    await waitFor(async () => (await menuState(app)).focused === opened.items[1], { what: `${p.route}: the arrow moves to ${opened.items[1]}` });
+
+    await press(app, KEY.escape);
+    await until(app, `!(${OPEN_MENU})`, `${p.route}: the menu to close`);
+    assert.equal((await menuState(app)).onRow, true, `${p.route}: the focus is back on the row`);
+  }
+}, { timeout: 300000 });
+
+test('keyboard: Tab reaches a product row and Enter opens its detail; a menu item picked with Enter acts on the row', async (t) => {
+  const app = await startPages(t);
+  await ok(app, 'seed_demo_data');
+  const rec = await CallRecorder.install(app);
+
+  await openPage(app, '/products', '所有 ASIN/SKU 商品主数据');
+  await until(app, `document.querySelector('.ant-table-tbody tr[data-row-key]')`, 'the product rows');
+  // From the search box, Tab passes the selects and the header cells to the first row.
+  await click(app, 'input[placeholder="搜索 标题 / ASIN / SKU"]');
+  const row = await waitFor(async () => {
+    await press(app, KEY.tab);
+    const a = await active(app);
+    return a && a.tag === 'TR' ? a : null;
+  }, { what: 'Tab to a product row', interval: 50, timeout: 20000 });
+  assert.equal(row.rowKey !== null, true);
+  const asin = await exec(app, `return document.activeElement.innerText.match(/B0[A-Z0-9]{8}/)[0];`);
+  await press(app, KEY.enter);
+  await until(app, `location.hash.startsWith('#/products/${asin}?store=')`, 'the product detail');
+
+  // Stores: Shift+F10, then Enter on 编辑店铺 opens the edit dialog for that row.
+  await openPage(app, '/stores', '管理所有授权店铺');
+  const name = await exec(app, `const r = document.querySelector('.ant-table-tbody tr[data-row-key]'); r.setAttribute('data-kb-row', ''); r.focus(); return r.cells[0].innerText.trim();`);
+  await press(app, KEY.shift, KEY.f10);
+  await waitFor(async () => (await menuState(app)).focused === '编辑店铺', { what: 'the menu on 编辑店铺' });
+  await press(app, KEY.enter);
+  await waitDialog(app, '编辑店铺');
+  assert.equal(await exec(app, `return document.querySelector('.ant-modal input[placeholder="如：美国主店"]').value;`), name);
+  await press(app, KEY.escape);
+  await waitDialogGone(app, '编辑店铺');
+  await waitFor(async () => (await menuState(app)).onRow, { what: 'the focus back on the row after the dialog' });
+  assert.deepEqual(await rec.calls('update_store'), []);
+});
+
+test('keyboard: the authorisation links and the formula tooltips take the focus; Enter follows a link', async (t) => {
+  const home = t.dataHome();
+  const urls = urlRecorder(t, home);
+  const app = await startPages(t, { home, env: urls.env });
+
+  // 添加店铺授权: Tab from the dialog's start reaches the three links in order.
+  await openPage(app, '/stores', '管理所有授权店铺');
+  await clickText(app, '添加店铺授权');
+  await waitDialog(app, '添加店铺授权');
+  const seen = [];
+  await waitFor(async () => {
+    await press(app, KEY.tab);
+    const a = await active(app);
+    if (a?.tag === 'A') seen.push(a.text);
+    return seen.length === 3;
+  }, { what: 'Tab through the three links', interval: 50 });
+  assert.deepEqual(seen, ['前往卖家中心', '注册开发者与创建应用', '自授权获取refreshtoken']);
+  await press(app, KEY.enter);
+  const opened = await urls.waitFor(1);
+  assert.match(opened[0], /^https:\/\/.+\/sp-api\/docs\/self-authorization$/);
+  await press(app, KEY.escape);
+  await waitDialogGone(app, '添加店铺授权');
+
+  // The formula hints show their tooltip when Tab reaches them.
+  const HINTS = [
+    { route: '/profit', ready: '单 SKU 真实利润', before: '.vl-page-header button, .vl-profit-header button', hint: '查看公式', tip: /"deduct"/ },
+    { route: '/inventory', ready: '需求预测 + 备货周期', before: '.ant-checkbox-input', hint: '补货公式', tip: /^建议采购量 = 日均销量 × \(备货周期 \+ 安全库存\) − 可售 − 在途$/ },
+  ];
+  for (const h of HINTS) {
+    await openPage(app, h.route, h.ready);
+    await exec(app, `const all = [...document.querySelectorAll(${JSON.stringify(h.before)})]; all[all.length - 1].focus();`);
+    const a = await waitFor(async () => {
+      await press(app, KEY.tab);
+      const x = await active(app);
+      return x?.text === h.hint ? x : null;
+    }, { what: `Tab to ${h.hint}`, interval: 50 });
+    assert.ok(a);
+    const tip = await waitFor(
+      () => exec(app, `const t = [...document.querySelectorAll('.ant-tooltip')].find((e) => !/-hidden\\b/.test(e.className)); return t ? t.innerText.trim() : null;`),
+      { what: `the tooltip of ${h.hint}` },
+    );
+    assert.match(tip, h.tip, h.hint);
+  }
+});

@@ -1,7 +1,7 @@
-import type { MouseEvent } from 'react';
 import { Button, Empty, Table, Tag, type TableColumnsType } from 'antd';
 import { Reply } from 'lucide-react';
 import type { BuyerMessage } from '../../api/customer';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { messageStatusTag, openReplyLabel } from './logic';
 
@@ -9,7 +9,7 @@ interface Props {
   rows: BuyerMessage[];
   loading: boolean;
   onReply: (message: BuyerMessage) => void;
-  onContextMenu: (message: BuyerMessage, event: MouseEvent) => void;
+  onContextMenu: (message: BuyerMessage, event: RowMenuEvent) => void;
 }
 
 export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
@@ -61,7 +61,7 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
-      onRow={(m) => ({ onContextMenu: (e) => onContextMenu(m, e) })}
+      onRow={(m) => rowKeyProps(m, onContextMenu)}
       locale={{
         emptyText: (
           <Empty

@@ -1,6 +1,6 @@
-import type { MouseEvent } from 'react';
 import { Button, Empty, Rate, Table, Tag, type TableColumnsType } from 'antd';
 import type { ReviewAlert } from '../../api/customer';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { reviewProduct, reviewStatusTag } from './logic';
 
@@ -8,7 +8,7 @@ interface Props {
   rows: ReviewAlert[];
   loading: boolean;
   onStatus: (review: ReviewAlert, status: 'handled' | 'ignored') => void;
-  onContextMenu: (review: ReviewAlert, event: MouseEvent) => void;
+  onContextMenu: (review: ReviewAlert, event: RowMenuEvent) => void;
 }
 
 export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
@@ -64,7 +64,7 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
-      onRow={(r) => ({ onContextMenu: (e) => onContextMenu(r, e) })}
+      onRow={(r) => rowKeyProps(r, onContextMenu)}
       locale={{
         emptyText: (
           <Empty

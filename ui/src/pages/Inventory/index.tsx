@@ -104,8 +104,10 @@ export default function InventoryPage() {
             <Checkbox checked={onlyNeeded} onChange={(e) => setOnlyNeeded(e.target.checked)}>
               只看需补货
             </Checkbox>
-            <Tooltip title={FORMULA}>
-              <span className="vl-formula-hint">补货公式</span>
+            <Tooltip title={FORMULA} trigger={['hover', 'focus']}>
+              <span className="vl-formula-hint" tabIndex={0}>
+                补货公式
+              </span>
             </Tooltip>
           </div>
         }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { App, Button, Card, Empty, Segmented, Select } from 'antd';
 import { Clock, Copy, ExternalLink, Settings, Wrench } from 'lucide-react';
 import { monitorApi, type MonitorAlert } from '../../api/alerts';
@@ -135,7 +135,7 @@ export default function MonitorPage() {
         meta={alertMetaLine(stores, a)}
         opening={openingIds.has(a.id)}
         onOpenCase={(x) => void openCase(x)}
-        onContextMenu={(x, e: MouseEvent) => menu.openAt(x, e)}
+        onContextMenu={menu.openAt}
       />
     ));
   }

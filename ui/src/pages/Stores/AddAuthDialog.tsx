@@ -13,7 +13,9 @@ export const SELLER_CENTRAL_URL = 'https://sellercentral.amazon.com';
 
 function OutLink({ href, children }: { href: string; children: ReactNode }) {
   return (
+    // The address makes the link a Tab stop that Enter follows; the system browser opens it, not the window.
     <a
+      href={href}
       onClick={(e) => {
         e.preventDefault();
         openUrl(href).catch(() => void feedback.message.warning('无法打开链接，请手动复制到浏览器'));

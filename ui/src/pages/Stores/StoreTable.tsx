@@ -1,8 +1,8 @@
 import { Button, Empty, Table, Tag, type TableColumnsType } from 'antd';
 import { Plus, Sparkles, Store as StoreIcon } from 'lucide-react';
-import type { MouseEvent } from 'react';
 import type { Store } from '../../api/types';
 import { DestructivePopconfirm } from '../../components/DestructivePopconfirm';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { statusLook } from './stores';
 
@@ -14,7 +14,7 @@ interface Props {
   demoLoading: boolean;
   onEdit: (store: Store) => void;
   onDelete: (store: Store) => void;
-  onRowMenu: (store: Store, event: MouseEvent) => void;
+  onRowMenu: (store: Store, event: RowMenuEvent) => void;
   onLoadDemo: () => void;
   onAddStore: () => void;
 }
@@ -115,7 +115,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
       pagination={false}
       scroll={{ x: 'max-content' }}
       locale={{ emptyText: empty }}
-      onRow={(s) => ({ onContextMenu: (e) => onRowMenu(s, e) })}
+      onRow={(s) => rowKeyProps(s, onRowMenu)}
     />
   );
 }
