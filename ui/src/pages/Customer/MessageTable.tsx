@@ -1,6 +1,6 @@
 import { Button, Empty, Table, Tag, type TableColumnsType } from 'antd';
 import { Reply } from 'lucide-react';
-import type { BuyerMessage } from '../../api/customer';
+import type { BuyerMessage } from './api';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { messageStatusTag, openReplyLabel } from './logic';

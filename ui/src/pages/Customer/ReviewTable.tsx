@@ -1,5 +1,5 @@
 import { Button, Empty, Rate, Table, Tag, type TableColumnsType } from 'antd';
-import type { ReviewAlert } from '../../api/customer';
+import type { ReviewAlert } from './api';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { reviewProduct, reviewStatusTag } from './logic';

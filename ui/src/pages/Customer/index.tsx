@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { App, Button, Card, Select, Tabs } from 'antd';
 import { Ban, Check, Copy, ExternalLink, KeyRound, Plus, Reply } from 'lucide-react';
-import { customerApi, type BuyerMessage, type CustomerStats, type ReviewAlert } from '../../api/customer';
+import { customerApi, type BuyerMessage, type CustomerStats, type ReviewAlert } from './api';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
 import { PageHeader } from '../../components/PageHeader';
 import { usePageStores } from '../../components/StoreFilter';

@@ -1,5 +1,5 @@
 import { Table, Tag, type TableColumnsType } from 'antd';
-import type { ReplenishmentPlan } from '../../api/inventory';
+import type { ReplenishmentPlan } from './api';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SkuCell } from '../../components/SkuCell';
 import { DASH, formatDays, formatFixed } from '../../lib/format';

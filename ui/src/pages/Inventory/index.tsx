@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { App, Button, Card, Checkbox, Input, Tooltip } from 'antd';
 import { Download } from 'lucide-react';
-import { inventoryApi, type ReplenishmentPlan } from '../../api/inventory';
+import { inventoryApi, type ReplenishmentPlan } from './api';
 import { ContextMenu, useContextMenu } from '../../components/ContextMenu';
 import { FigureCards } from '../../components/FigureCards';
 import { PageHeader } from '../../components/PageHeader';

@@ -1,5 +1,5 @@
 import { Button, Tag } from 'antd';
-import type { MonitorAlert } from '../../api/alerts';
+import type { MonitorAlert } from './api';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { alertTypeLook, severityLook, statusTag } from './look';
 import { TypeIcon } from './TypeIcon';

@@ -1,5 +1,5 @@
 import { Button, Popconfirm, Table, Tag, type TableColumnsType } from 'antd';
-import type { ReimbursementClaim } from '../../api/claims';
+import type { ReimbursementClaim } from './api';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SkuCell } from '../../components/SkuCell';
 import { DASH, formatAmount } from '../../lib/format';

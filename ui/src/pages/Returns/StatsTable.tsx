@@ -1,5 +1,5 @@
 import { Table, Tag, type TableColumnsType } from 'antd';
-import type { ReturnStats } from '../../api/returns';
+import type { ReturnStats } from './api';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SkuCell } from '../../components/SkuCell';
 import { formatAmount, formatRate } from '../../lib/format';
