@@ -1,8 +1,9 @@
-import { Button, Empty, Table, Tag, type TableColumnsType } from 'antd';
+import { Button, Table, Tag, type TableColumnsType } from 'antd';
 import { Reply } from 'lucide-react';
-import type { BuyerMessage } from './api';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
+import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
+import type { BuyerMessage } from './api';
 import { messageStatusTag, openReplyLabel } from './logic';
 
 interface Props {
@@ -62,14 +63,7 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
       onRow={(m) => rowKeyProps(m, onContextMenu)}
-      locale={{
-        emptyText: (
-          <Empty
-            image={Empty.PRESENTED_IMAGE_SIMPLE}
-            description="暂无买家消息，接入 SP-API 消息同步后汇入（待 T44），或手动录入演示"
-          />
-        ),
-      }}
+      locale={{ emptyText: <SimpleEmpty text="暂无买家消息，接入 SP-API 消息同步后汇入（待 T44），或手动录入演示" /> }}
     />
   );
 }

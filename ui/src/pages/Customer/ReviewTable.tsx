@@ -1,7 +1,8 @@
-import { Button, Empty, Rate, Table, Tag, type TableColumnsType } from 'antd';
-import type { ReviewAlert } from './api';
+import { Button, Rate, Table, Tag, type TableColumnsType } from 'antd';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
+import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
+import type { ReviewAlert } from './api';
 import { reviewProduct, reviewStatusTag } from './logic';
 
 interface Props {
@@ -65,14 +66,7 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
       onRow={(r) => rowKeyProps(r, onContextMenu)}
-      locale={{
-        emptyText: (
-          <Empty
-            image={Empty.PRESENTED_IMAGE_SIMPLE}
-            description="暂无差评，接入评价同步后自动汇入（待 T44），或手动录入演示"
-          />
-        ),
-      }}
+      locale={{ emptyText: <SimpleEmpty text="暂无差评，接入评价同步后自动汇入（待 T44），或手动录入演示" /> }}
     />
   );
 }

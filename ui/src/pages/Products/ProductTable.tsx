@@ -18,7 +18,7 @@ const COLUMNS: TableColumnsType<Product> = [
         </div>
         <div style={{ minWidth: 0 }}>
           <div className="vl-products-title">{p.title ?? p.sku}</div>
-          <div className="vl-products-small">
+          <div className="vl-small-text">
             {p.asin} · {p.sku}
           </div>
         </div>

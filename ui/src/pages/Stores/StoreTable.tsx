@@ -36,7 +36,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
       key: 'marketplace',
       render: (_, s) => (
         <span>
-          {s.countryCode} · {s.marketplaceName} <span className="vl-stores-small">({s.region})</span>
+          {s.countryCode} · {s.marketplaceName} <span className="vl-small-text">({s.region})</span>
         </span>
       ),
     },

@@ -196,7 +196,7 @@ export default function StoresPage() {
   };
 
   return (
-    <div className="vl-stores">
+    <div className="vl-page vl-stores">
       <PageHeader
         title="店铺中心"
         subtitle="管理所有授权店铺 · 通过亚马逊官方 SP-API 安全接入 · 令牌本地加密存储"
@@ -213,7 +213,7 @@ export default function StoresPage() {
         size="small"
         styles={{ body: { padding: 0 } }}
         title={
-          <div className="vl-stores-toolbar">
+          <div className="vl-card-toolbar vl-stores-toolbar">
             <Input
               allowClear
               style={{ width: 240 }}
