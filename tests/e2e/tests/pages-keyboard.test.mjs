@@ -463,6 +463,9 @@ test('keyboard: Tab reaches a product row and Enter opens its detail; a menu ite
     return a && a.tag === 'TR' ? a : null;
   }, { what: 'Tab to a product row', interval: 50, timeout: 20000 });
   assert.equal(row.rowKey !== null, true);
+  // The cells draw the ring: the row's own outline would be painted over.
+  assert.notEqual(await exec(app, `return getComputedStyle(document.activeElement.cells[0]).boxShadow;`), 'none', 'the focused row shows where the focus is');
+  await app.screenshot(t.artifact('product-row-focus.png'));
   const asin = await exec(app, `return document.activeElement.innerText.match(/B0[A-Z0-9]{8}/)[0];`);
   await press(app, KEY.enter);
   await until(app, `location.hash.startsWith('#/products/${asin}?store=')`, 'the product detail');
