@@ -6,12 +6,17 @@
  * type, so what X terminals and xclip offer only as UTF8_STRING reads as
  * empty there; a paste asks GTK for the text, which accepts every text
  * target. `scratch` is a hidden text area inside the dialog, so the dialog
- * keeps the focus while it takes the paste. Where the paste command is
- * refused the asynchronous interface is asked; rejects when neither reads.
+ * keeps the focus while it takes the paste. When the paste brings nothing
+ * the asynchronous interface is asked; rejects when that cannot read.
  */
 export async function readClipboardText(scratch: HTMLTextAreaElement | null): Promise<string> {
   if (scratch && typeof document.execCommand === 'function') {
     const back = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    let offered = '';
+    const onPaste = (e: ClipboardEvent) => {
+      offered = e.clipboardData?.getData('text/plain') ?? '';
+    };
+    scratch.addEventListener('paste', onPaste);
     scratch.value = '';
     scratch.focus();
     let pasted = false;
@@ -20,10 +25,12 @@ export async function readClipboardText(scratch: HTMLTextAreaElement | null): Pr
     } catch {
       pasted = false;
     }
-    const text = scratch.value;
+    scratch.removeEventListener('paste', onPaste);
+    const text = scratch.value || offered;
     scratch.value = '';
     back?.focus();
-    if (pasted) return text;
+    if (pasted && text !== '') return text;
   }
+  // Nothing pasted: the asynchronous read, which also answers for an empty clipboard.
   return navigator.clipboard.readText();
 }
