@@ -21,7 +21,6 @@ import {
   typeInto,
   until,
   waitText,
-  waitToast,
 } from './pages-support.mjs';
 
 const KEY = {
@@ -98,7 +97,6 @@ async function startWithEverything(t, opts) {
   return app;
 }
 
-const SETTINGS = '设置';
 async function openSettingsTab(app, tab) {
   await openPage(app, '/settings', '通用');
   await clickText(app, tab);
