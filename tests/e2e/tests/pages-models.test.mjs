@@ -362,3 +362,29 @@ test('pages: models: ai.profile import from the clipboard, refusals, one account
   await until(app, `document.documentElement.dataset.theme === 'dark'`, 'dark theme');
   await shoot(t, app, 'models-dark');
 }, { timeout: 180000 });
+
+/** Owns the X clipboard with `text` offered only as UTF8_STRING, as xclip does. */
+async function ownClipboard(t, text) {
+  const bin = path.resolve(path.dirname(appBinary()), '../../tests/e2e/clipboard_owner');
+  const proc = spawn(bin, [text], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.cleanups.push(() => proc.kill('SIGTERM'));
+  await new Promise((resolve, reject) => {
+    proc.stdout.on('data', (d) => String(d).includes('ready') && resolve());
+    proc.on('error', reject);
+    proc.on('exit', (code) => reject(new Error(`clipboard_owner exited ${code}`)));
+  });
+}
+
+test('pages: models: 读剪贴板 finds text that the clipboard offers only as UTF8_STRING', async (t) => {
+  const { app } = await openModels(t);
+  await waitText(app, EMPTY);
+  await clickText(app, '粘贴导入');
+  await waitText(app, '粘贴导入 AI 配置');
+
+  const profile = { kind: 'ai.profile', v: 1, data: { name: 'X 终端复制', provider: 'deepseek', apiKey: 'sk-utf8', model: 'deepseek-chat' } };
+  await ownClipboard(t, JSON.stringify(profile));
+  await clickText(app, '读剪贴板');
+  await waitText(app, '已识别：X 终端复制');
+  assert.equal(await exec(app, `return document.querySelector('.vl-import-text').value;`), JSON.stringify(profile));
+  assert.equal((await toasts(app)).some((m) => m.startsWith('剪贴板为空') || m.startsWith('无法读取剪贴板')), false);
+});

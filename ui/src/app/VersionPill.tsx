@@ -4,7 +4,7 @@ import { Tooltip } from 'antd';
 import { ArrowRight, CircleCheck, Download, RefreshCw } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { getVersion } from '../lib/ipc';
-import { useUpdater, type Updater } from './useUpdater';
+import { useUpdater, type Updater } from '../lib/useUpdater';
 import './VersionPill.css';
 
 interface Props {

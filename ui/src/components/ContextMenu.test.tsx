@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from './ContextMenu';
+import { ContextMenu, copyText, rowKeyProps, useContextMenu, type ContextMenuItem } from './ContextMenu';
 
 interface Row {
   sku: string;
@@ -71,6 +71,75 @@ describe('ContextMenu', () => {
     render(<Harness onSelect={() => undefined} />);
     fireEvent.contextMenu(screen.getByText('NONE'));
     await new Promise((r) => setTimeout(r, 50));
+    expect(menuItems()).toEqual([]);
+  });
+});
+
+function KeyboardHarness({ onSelect, onActivate }: { onSelect: (key: string, row: Row) => void; onActivate: (row: Row) => void }) {
+  const { state, openAt, close } = useContextMenu<Row>();
+  const buildItems = (): ContextMenuItem[] => [
+    { key: 'copySku', label: '复制 SKU' },
+    { key: 'copyAsin', label: '复制 ASIN' },
+  ];
+  return (
+    <div>
+      {ROWS.slice(0, 2).map((r) => (
+        <div key={r.sku} data-testid={r.sku} {...rowKeyProps(r, openAt, onActivate)}>
+          {r.sku}
+          <button type="button">act</button>
+        </div>
+      ))}
+      <ContextMenu state={state} onClose={close} buildItems={buildItems} onSelect={onSelect} />
+    </div>
+  );
+}
+
+const focusedText = () => (document.activeElement as HTMLElement | null)?.textContent;
+
+describe('ContextMenu from the keyboard', () => {
+  it.each([
+    ['the context-menu key', { key: 'ContextMenu' }],
+    ['Shift+F10', { key: 'F10', shiftKey: true }],
+  ])('%s on a focused row opens its menu with the focus inside; Escape gives the focus back', async (_, keys) => {
+    const picked: string[] = [];
+    render(<KeyboardHarness onSelect={(k) => picked.push(k)} onActivate={() => undefined} />);
+    const row = screen.getByTestId('SKU-2');
+    expect(row.tabIndex).toBe(0);
+    row.focus();
+    fireEvent.keyDown(row, keys);
+    await waitFor(() => expect(menuItems()).toEqual(['复制 SKU', '复制 ASIN']));
+    await waitFor(() => expect(focusedText()).toBe('复制 SKU'));
+
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    await waitFor(() => expect(menuItems()).toEqual([]));
+    expect(document.activeElement).toBe(row);
+    expect(picked).toEqual([]);
+  });
+
+  it('picks an item with Enter for the focused row and returns the focus to it', async () => {
+    const picked: [string, Row][] = [];
+    render(<KeyboardHarness onSelect={(k, r) => picked.push([k, r])} onActivate={() => undefined} />);
+    const row = screen.getByTestId('SKU-1');
+    row.focus();
+    fireEvent.keyDown(row, { key: 'ContextMenu' });
+    await waitFor(() => expect(focusedText()).toBe('复制 SKU'));
+    fireEvent.click(document.activeElement!);
+    expect(picked).toEqual([['copySku', ROWS[0]]]);
+    expect(document.activeElement).toBe(row);
+  });
+
+  it('Enter on a row does what a click does; keys on the row\'s own buttons stay theirs', async () => {
+    const activated: Row[] = [];
+    render(<KeyboardHarness onSelect={() => undefined} onActivate={(r) => activated.push(r)} />);
+    const row = screen.getByTestId('SKU-1');
+    fireEvent.keyDown(row, { key: 'Enter' });
+    expect(activated).toEqual([ROWS[0]]);
+
+    const button = row.querySelector('button')!;
+    fireEvent.keyDown(button, { key: 'Enter' });
+    fireEvent.keyDown(button, { key: 'ContextMenu' });
+    await new Promise((r) => setTimeout(r, 50));
+    expect(activated).toEqual([ROWS[0]]);
     expect(menuItems()).toEqual([]);
   });
 });

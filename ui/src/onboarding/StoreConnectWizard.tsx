@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { InputRef } from 'antd';
-import { Alert, Button, Col, Form, Input, Modal, Result, Row, Select, Steps } from 'antd';
+import { Alert, Button, Form, Modal, Result, Steps } from 'antd';
 import { ExternalLink, KeyRound, ShieldCheck } from 'lucide-react';
 import { storeApi } from '../api/store';
 import type { AddStoreAuthInput, Marketplace } from '../api/types';
@@ -9,6 +9,7 @@ import { feedback, isFormValidationError, toastError } from '../lib/feedback';
 import { openUrl } from '../lib/opener';
 import { CREDENTIAL_FORMS, DOC_LINKS, type DocLinkKey } from './docLinks';
 import { markOnboardingSeen } from './onboardingSeen';
+import { StoreAuthFields } from './StoreAuthFields';
 
 const STEP_TITLES = ['开始前', '创建应用', '获取授权', '填入保存'];
 const LAST_STEP = STEP_TITLES.length - 1;
@@ -54,10 +55,7 @@ function DocLink({ to, children }: { to: DocLinkKey; children: ReactNode }) {
   );
 }
 
-/** "US · Amazon.com（NA/USD）" */
-export function marketplaceLabel(m: Marketplace): string {
-  return `${m.countryCode} · ${m.name}（${m.region}/${m.currency}）`;
-}
+const WIZARD_MESSAGES = { clientId: '请输入 client_id', clientSecret: '请输入 client_secret', refreshToken: '请输入 refresh token' };
 
 function StepBefore() {
   return (
@@ -148,11 +146,6 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
   useEffect(() => {
     if (open && step === LAST_STEP) nameRef.current?.focus();
   }, [open, step]);
-
-  const onMarketplace = (id: string) => {
-    const m = marketplaces.find((x) => x.marketplaceId === id);
-    if (m) form.setFieldsValue({ region: m.region, currency: m.currency });
-  };
 
   const save = async () => {
     let values: AddStoreAuthInput;
@@ -245,54 +238,7 @@ export function StoreConnectWizard({ open, onClose, onDone }: Props) {
                 <span>client_secret 与 refresh token 经本地 AES-256 加密存储，不上云、不写明文。</span>
               </div>
               <Form form={form} layout="vertical" requiredMark>
-                <Form.Item name="displayName" label="店铺名" rules={[{ required: true, message: '请输入店铺名' }]}>
-                  <Input ref={nameRef} placeholder="如：美国主店" />
-                </Form.Item>
-                <Form.Item
-                  name="marketplaceId"
-                  label="站点 / 市场"
-                  rules={[{ required: true, message: '请选择站点' }]}
-                >
-                  <Select
-                    showSearch={{ optionFilterProp: 'label' }}
-                    placeholder="选择亚马逊站点"
-                    onChange={onMarketplace}
-                    options={marketplaces.map((m) => ({ value: m.marketplaceId, label: marketplaceLabel(m) }))}
-                  />
-                </Form.Item>
-                <Row gutter={12}>
-                  <Col span={12}>
-                    <Form.Item name="region" label="区域" rules={[{ required: true }]}>
-                      <Input placeholder="NA / EU / FE" />
-                    </Form.Item>
-                  </Col>
-                  <Col span={12}>
-                    <Form.Item name="currency" label="记账币种" rules={[{ required: true }]}>
-                      <Input placeholder="USD / EUR / JPY" />
-                    </Form.Item>
-                  </Col>
-                </Row>
-                <Form.Item
-                  name="lwaClientId"
-                  label="LWA Client ID"
-                  rules={[{ required: true, message: '请输入 client_id' }]}
-                >
-                  <Input autoComplete="off" placeholder={CREDENTIAL_FORMS.clientId} />
-                </Form.Item>
-                <Form.Item
-                  name="lwaClientSecret"
-                  label="LWA Client Secret"
-                  rules={[{ required: true, message: '请输入 client_secret' }]}
-                >
-                  <Input.Password autoComplete="off" placeholder={CREDENTIAL_FORMS.clientSecret} />
-                </Form.Item>
-                <Form.Item
-                  name="refreshToken"
-                  label="Refresh Token"
-                  rules={[{ required: true, message: '请输入 refresh token' }]}
-                >
-                  <Input.Password autoComplete="off" placeholder={CREDENTIAL_FORMS.refreshToken} />
-                </Form.Item>
+                <StoreAuthFields form={form} marketplaces={marketplaces} messages={WIZARD_MESSAGES} nameRef={nameRef} />
               </Form>
             </div>
           </div>

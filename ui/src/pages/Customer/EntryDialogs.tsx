@@ -1,4 +1,5 @@
 import { Input, Modal, Rate } from 'antd';
+import { submitOnEnter } from '../../lib/keyboard';
 import type { MessageForm, ReviewForm } from './logic';
 
 interface DialogProps<F> {
@@ -14,7 +15,7 @@ export function ReviewDialog({ open, form, onForm, saving, onOk, onCancel }: Dia
   const set = (patch: Partial<ReviewForm>) => onForm({ ...form, ...patch });
   return (
     <Modal title="录入差评" className="vl-customer-review-dialog" open={open} okText="录入" confirmLoading={saving} onOk={onOk} onCancel={onCancel}>
-      <div className="vl-customer-form">
+      <div className="vl-customer-form" onKeyDown={submitOnEnter(onOk)}>
         <Input placeholder="ASIN" value={form.asin} onChange={(e) => set({ asin: e.target.value })} />
         <div className="vl-customer-rating">
           <span>评分</span>
@@ -36,7 +37,7 @@ export function MessageDialog({ open, form, onForm, saving, onOk, onCancel }: Di
   const set = (patch: Partial<MessageForm>) => onForm({ ...form, ...patch });
   return (
     <Modal title="录入买家消息" className="vl-customer-message-dialog" open={open} okText="录入" confirmLoading={saving} onOk={onOk} onCancel={onCancel}>
-      <div className="vl-customer-form">
+      <div className="vl-customer-form" onKeyDown={submitOnEnter(onOk)}>
         <Input
           placeholder="买家（将自动脱敏，可填姓名/邮箱）"
           value={form.buyer}

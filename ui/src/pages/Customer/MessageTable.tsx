@@ -1,15 +1,16 @@
-import type { MouseEvent } from 'react';
-import { Button, Empty, Table, Tag, type TableColumnsType } from 'antd';
+import { Button, Table, Tag, type TableColumnsType } from 'antd';
 import { Reply } from 'lucide-react';
-import type { BuyerMessage } from '../../api/customer';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
+import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
+import type { BuyerMessage } from './api';
 import { messageStatusTag, openReplyLabel } from './logic';
 
 interface Props {
   rows: BuyerMessage[];
   loading: boolean;
   onReply: (message: BuyerMessage) => void;
-  onContextMenu: (message: BuyerMessage, event: MouseEvent) => void;
+  onContextMenu: (message: BuyerMessage, event: RowMenuEvent) => void;
 }
 
 export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
@@ -61,15 +62,8 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
-      onRow={(m) => ({ onContextMenu: (e) => onContextMenu(m, e) })}
-      locale={{
-        emptyText: (
-          <Empty
-            image={Empty.PRESENTED_IMAGE_SIMPLE}
-            description="暂无买家消息，接入 SP-API 消息同步后汇入（待 T44），或手动录入演示"
-          />
-        ),
-      }}
+      onRow={(m) => rowKeyProps(m, onContextMenu)}
+      locale={{ emptyText: <SimpleEmpty text="暂无买家消息，接入 SP-API 消息同步后汇入（待 T44），或手动录入演示" /> }}
     />
   );
 }

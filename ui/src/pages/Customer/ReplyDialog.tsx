@@ -1,6 +1,6 @@
 import { Button, Input, Modal } from 'antd';
 import { Sparkles } from 'lucide-react';
-import type { BuyerMessage } from '../../api/customer';
+import type { BuyerMessage } from './api';
 import { DASH } from '../../lib/format';
 import { isSent } from './logic';
 

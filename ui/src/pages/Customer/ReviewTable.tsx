@@ -1,14 +1,15 @@
-import type { MouseEvent } from 'react';
-import { Button, Empty, Rate, Table, Tag, type TableColumnsType } from 'antd';
-import type { ReviewAlert } from '../../api/customer';
+import { Button, Rate, Table, Tag, type TableColumnsType } from 'antd';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
+import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
+import type { ReviewAlert } from './api';
 import { reviewProduct, reviewStatusTag } from './logic';
 
 interface Props {
   rows: ReviewAlert[];
   loading: boolean;
   onStatus: (review: ReviewAlert, status: 'handled' | 'ignored') => void;
-  onContextMenu: (review: ReviewAlert, event: MouseEvent) => void;
+  onContextMenu: (review: ReviewAlert, event: RowMenuEvent) => void;
 }
 
 export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
@@ -64,15 +65,8 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
-      onRow={(r) => ({ onContextMenu: (e) => onContextMenu(r, e) })}
-      locale={{
-        emptyText: (
-          <Empty
-            image={Empty.PRESENTED_IMAGE_SIMPLE}
-            description="暂无差评，接入评价同步后自动汇入（待 T44），或手动录入演示"
-          />
-        ),
-      }}
+      onRow={(r) => rowKeyProps(r, onContextMenu)}
+      locale={{ emptyText: <SimpleEmpty text="暂无差评，接入评价同步后自动汇入（待 T44），或手动录入演示" /> }}
     />
   );
 }

@@ -1,4 +1,4 @@
-import type { CustomerStats } from '../../api/customer';
+import type { CustomerStats } from './api';
 import { FigureCards } from '../../components/FigureCards';
 
 const CARDS: { key: keyof CustomerStats; label: string; color?: string }[] = [

@@ -1,7 +1,7 @@
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { App, Button, Card, Select, Tabs } from 'antd';
 import { Ban, Check, Copy, ExternalLink, KeyRound, Plus, Reply } from 'lucide-react';
-import { customerApi, type BuyerMessage, type CustomerStats, type ReviewAlert } from '../../api/customer';
+import { customerApi, type BuyerMessage, type CustomerStats, type ReviewAlert } from './api';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
 import { PageHeader } from '../../components/PageHeader';
 import { usePageStores } from '../../components/StoreFilter';
@@ -291,7 +291,7 @@ export default function CustomerPage() {
                     rows={reviews}
                     loading={loading}
                     onStatus={(r, s) => void setReviewStatus(r, s)}
-                    onContextMenu={(r, e: MouseEvent) => reviewMenu.openAt(r, e)}
+                    onContextMenu={reviewMenu.openAt}
                   />
                 </div>
               ),
@@ -310,7 +310,7 @@ export default function CustomerPage() {
                     rows={messages}
                     loading={loading}
                     onReply={openReply}
-                    onContextMenu={(m, e: MouseEvent) => messageMenu.openAt(m, e)}
+                    onContextMenu={messageMenu.openAt}
                   />
                 </div>
               ),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BuyerMessage, ReviewAlert } from '../../api/customer';
+import type { BuyerMessage, ReviewAlert } from './api';
 import {
   buildMessageInput,
   buildReviewInput,

@@ -1,7 +1,7 @@
 // What the customer-service page derives from its rows and forms: status
 // tags, cell texts, copy texts, the entry records it sends and the keys of
 // its row menus.
-import type { BuyerMessage, BuyerMessageInput, ReviewAlert, ReviewAlertInput } from '../../api/customer';
+import type { BuyerMessage, BuyerMessageInput, ReviewAlert, ReviewAlertInput } from './api';
 import { DASH } from '../../lib/format';
 
 export interface StatusTag {

@@ -1,5 +1,6 @@
 import { Table, Tag, type TableColumnsType } from 'antd';
-import type { ReplenishmentPlan } from '../../api/inventory';
+import type { ReplenishmentPlan } from './api';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SkuCell } from '../../components/SkuCell';
 import { DASH, formatDays, formatFixed } from '../../lib/format';
 import { riskLook } from './inventory';
@@ -46,7 +47,7 @@ const COLUMNS: TableColumnsType<ReplenishmentPlan> = [
 interface Props {
   rows: ReplenishmentPlan[];
   loading: boolean;
-  onContextMenu: (row: ReplenishmentPlan, event: React.MouseEvent) => void;
+  onContextMenu: (row: ReplenishmentPlan, event: RowMenuEvent) => void;
 }
 
 export function PlanTable({ rows, loading, onContextMenu }: Props) {
@@ -59,7 +60,7 @@ export function PlanTable({ rows, loading, onContextMenu }: Props) {
       loading={loading}
       pagination={{ pageSize: 20, showSizeChanger: false, showTotal: (n) => `共 ${n} 个 SKU` }}
       rowClassName={(p) => (p.stockoutRisk === 'high' ? 'vl-loss-row' : '')}
-      onRow={(p) => ({ onContextMenu: (e) => onContextMenu(p, e) })}
+      onRow={(p) => rowKeyProps(p, onContextMenu)}
       locale={{ emptyText: '暂无库存数据，需接入 FBA 库存同步（待 T44）' }}
       scroll={{ x: 'max-content' }}
     />

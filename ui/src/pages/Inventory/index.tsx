@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { App, Button, Card, Checkbox, Input, Tooltip } from 'antd';
 import { Download } from 'lucide-react';
-import { inventoryApi, type ReplenishmentPlan } from '../../api/inventory';
+import { inventoryApi, type ReplenishmentPlan } from './api';
 import { ContextMenu, useContextMenu } from '../../components/ContextMenu';
 import { FigureCards } from '../../components/FigureCards';
 import { PageHeader } from '../../components/PageHeader';
@@ -104,8 +104,10 @@ export default function InventoryPage() {
             <Checkbox checked={onlyNeeded} onChange={(e) => setOnlyNeeded(e.target.checked)}>
               只看需补货
             </Checkbox>
-            <Tooltip title={FORMULA}>
-              <span className="vl-formula-hint">补货公式</span>
+            <Tooltip title={FORMULA} trigger={['hover', 'focus']}>
+              <span className="vl-formula-hint" tabIndex={0}>
+                补货公式
+              </span>
             </Tooltip>
           </div>
         }

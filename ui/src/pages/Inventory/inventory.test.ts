@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { ReplenishmentPlan } from '../../api/inventory';
+import type { ReplenishmentPlan } from './api';
 import { installShell } from '../../test/shell';
 import {
   PURCHASE_COLUMNS,

@@ -1,6 +1,6 @@
 // What the inventory page derives from the replenishment plans: risk looks,
 // cards, the rows shown and the purchase list.
-import { exportApi, type ReplenishmentPlan } from '../../api/inventory';
+import { exportApi, type ReplenishmentPlan } from './api';
 import { roundHalfUp } from '../../lib/format';
 
 export interface RiskLook {

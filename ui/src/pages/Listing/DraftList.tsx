@@ -1,5 +1,5 @@
 import { Button, Card, Empty, Tag } from 'antd';
-import type { MouseEvent } from 'react';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import type { ListingDraft } from './api';
 import { draftStatusTag } from './listing';
 
@@ -8,7 +8,7 @@ interface Props {
   onLoad: (draft: ListingDraft) => void;
   onConfirm: (draft: ListingDraft) => void;
   onApply: (draft: ListingDraft) => void;
-  onContextMenu: (draft: ListingDraft, event: MouseEvent) => void;
+  onContextMenu: (draft: ListingDraft, event: RowMenuEvent) => void;
 }
 
 /** The selected store's drafts, newest change first, as the command lists them. */
@@ -26,7 +26,7 @@ export function DraftList({ drafts, onLoad, onConfirm, onApply, onContextMenu }:
                 key={d.id}
                 className="vl-listing-draft"
                 data-draft-id={d.id}
-                onContextMenu={(e) => onContextMenu(d, e)}
+                {...rowKeyProps(d, onContextMenu)}
               >
                 <div className="vl-listing-draft-main">
                   <div className="vl-listing-draft-name">

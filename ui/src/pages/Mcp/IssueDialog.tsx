@@ -1,4 +1,5 @@
 import { Form, Input, Modal, Select, type FormInstance } from 'antd';
+import { submitOnEnter } from '../../lib/keyboard';
 import type { Capability } from './api';
 import { capabilityOptionLabel } from './logic';
 
@@ -32,7 +33,7 @@ export function IssueDialog({ open, form, capabilities, issuing, onIssue, onCanc
       mask={{ closable: false }}
       forceRender
     >
-      <Form form={form} layout="vertical" requiredMark>
+      <Form form={form} layout="vertical" requiredMark onKeyDown={submitOnEnter(onIssue)}>
         <Form.Item name="name" label="名称" rules={[{ required: true, message: '请输入 token 名称' }]}>
           <Input placeholder="如 Claude Code #1" />
         </Form.Item>

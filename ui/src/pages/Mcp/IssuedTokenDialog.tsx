@@ -18,6 +18,8 @@ export function IssuedTokenDialog({ issued, onClose }: { issued: IssuedToken | n
       onCancel={onClose}
       cancelButtonProps={{ style: { display: 'none' } }}
       mask={{ closable: false }}
+      // Only 我已保存 and the close icon drop the token; Escape would lose it.
+      keyboard={false}
       destroyOnHidden
     >
       {issued && (

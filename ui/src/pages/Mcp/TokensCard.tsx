@@ -1,5 +1,6 @@
-import { Button, Card, Popconfirm, Table, Tag } from 'antd';
+import { Button, Card, Table, Tag } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
+import { DestructivePopconfirm } from '../../components/DestructivePopconfirm';
 import type { McpToken } from './api';
 import { tokenSubtitle } from './logic';
 
@@ -38,11 +39,11 @@ export function TokensCard({ tokens, loading, onIssue, onRevoke }: Props) {
       align: 'right',
       render: (_, t) =>
         t.revoked ? null : (
-          <Popconfirm title="确认吊销该 token？" okText="吊销" cancelText="取消" onConfirm={() => onRevoke(t.id)}>
+          <DestructivePopconfirm title="确认吊销该 token？" okText="吊销" cancelText="取消" onConfirm={() => onRevoke(t.id)}>
             <Button type="link" danger size="small">
               吊销
             </Button>
-          </Popconfirm>
+          </DestructivePopconfirm>
         ),
     },
   ];

@@ -1,6 +1,6 @@
-import type { MouseEvent } from 'react';
 import { Button, Tag } from 'antd';
-import type { MonitorAlert } from '../../api/alerts';
+import type { MonitorAlert } from './api';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { alertTypeLook, severityLook, statusTag } from './look';
 import { TypeIcon } from './TypeIcon';
 
@@ -10,7 +10,7 @@ interface Props {
   /** True while this alert's case is being opened. */
   opening: boolean;
   onOpenCase: (alert: MonitorAlert) => void;
-  onContextMenu: (alert: MonitorAlert, event: MouseEvent) => void;
+  onContextMenu: (alert: MonitorAlert, event: RowMenuEvent) => void;
 }
 
 export function AlertRow({ alert, meta, opening, onOpenCase, onContextMenu }: Props) {
@@ -18,7 +18,7 @@ export function AlertRow({ alert, meta, opening, onOpenCase, onContextMenu }: Pr
   const severity = severityLook(alert.severity);
   const tag = statusTag(alert.status);
   return (
-    <div className="vl-monitor-row" data-alert-id={alert.id} onContextMenu={(e) => onContextMenu(alert, e)}>
+    <div className="vl-monitor-row" data-alert-id={alert.id} {...rowKeyProps(alert, onContextMenu)}>
       <div className="vl-monitor-row-icon">
         <TypeIcon look={type} />
       </div>

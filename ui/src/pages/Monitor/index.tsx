@@ -1,7 +1,7 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { App, Button, Card, Empty, Segmented, Select } from 'antd';
 import { Clock, Copy, ExternalLink, Settings, Wrench } from 'lucide-react';
-import { monitorApi, type MonitorAlert } from '../../api/alerts';
+import { monitorApi, type MonitorAlert } from './api';
 import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
 import { PageHeader } from '../../components/PageHeader';
 import { ALL_STORES, storeIdArg, usePageStores } from '../../components/StoreFilter';
@@ -135,7 +135,7 @@ export default function MonitorPage() {
         meta={alertMetaLine(stores, a)}
         opening={openingIds.has(a.id)}
         onOpenCase={(x) => void openCase(x)}
-        onContextMenu={(x, e: MouseEvent) => menu.openAt(x, e)}
+        onContextMenu={menu.openAt}
       />
     ));
   }

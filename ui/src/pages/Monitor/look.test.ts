@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { MonitorAlert } from '../../api/alerts';
+import type { MonitorAlert } from './api';
 import type { Store } from '../../api/types';
 import { alertMenuKeys, alertMetaLine, alertTypeLook, countByType, severityLook, statusTag } from './look';
 

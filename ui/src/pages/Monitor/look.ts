@@ -2,7 +2,7 @@
 // per-type counts of the cards, the store line under its title and the keys
 // of its row menu.
 import type { Store } from '../../api/types';
-import type { MonitorAlert } from '../../api/alerts';
+import type { MonitorAlert } from './api';
 
 export type TypeIcon = 'userX' | 'heartPulse' | 'eyeOff' | 'tag';
 

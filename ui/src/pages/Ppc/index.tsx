@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Alert, App, Button, Card, Segmented, Table, Tag } from 'antd';
 import type { TableColumnsType } from 'antd';
 import { Copy, Search, Sparkles } from 'lucide-react';
-import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { ContextMenu, copyText, rowKeyProps, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
 import { FigureCards } from '../../components/FigureCards';
 import { PageHeader } from '../../components/PageHeader';
 import { ALL_STORES, StoreFilter, storeIdArg, usePageStores } from '../../components/StoreFilter';
@@ -174,7 +174,7 @@ export default function PpcPage() {
           loading={loading}
           pagination={{ pageSize: 20, showSizeChanger: false, showTotal: (total) => `共 ${total} 个搜索词` }}
           locale={{ emptyText: '暂无搜索词数据，需接入 Amazon Ads API 同步（待 T44）' }}
-          onRow={(row) => ({ onContextMenu: (e) => menu.openAt(row, e) })}
+          onRow={(row) => rowKeyProps(row, menu.openAt)}
           scroll={{ x: 'max-content' }}
         />
       </Card>

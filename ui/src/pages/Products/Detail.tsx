@@ -7,6 +7,7 @@ import type { Product } from '../../api/types';
 import { errorMessage } from '../../lib/command';
 import { DASH, formatGrouped, formatPrice, formatRate, roundHalfUp } from '../../lib/format';
 import { daysOfCover, healthLook, inventoryColor, profitColor, SUCCESS } from './products';
+import '../../components/page.css';
 import './products.css';
 
 const orDash = (v: number | null, text: (v: number) => string = String) => (v === null ? DASH : text(v));
@@ -24,9 +25,9 @@ function BackLink() {
 
 function Tile({ label, value, color }: { label: string; value: string; color?: string }) {
   return (
-    <Card size="small">
-      <div className="vl-products-stat-label">{label}</div>
-      <div className="vl-products-stat-value selectable" style={{ fontSize: 20, color }}>
+    <Card size="small" className="vl-figure-card">
+      <div className="vl-figure-label">{label}</div>
+      <div className="vl-figure-value selectable" style={{ fontSize: 20, color }}>
         {value}
       </div>
     </Card>
@@ -36,7 +37,7 @@ function Tile({ label, value, color }: { label: string; value: string; color?: s
 function KeyValue({ label, children }: { label: string; children: ReactNode }) {
   return (
     <div className="vl-products-kv">
-      <span className="vl-products-small">{label}</span>
+      <span className="vl-small-text">{label}</span>
       <span>{children}</span>
     </div>
   );
@@ -56,7 +57,7 @@ function ProductView({ p }: { p: Product }) {
   const ratingPercent = p.rating === null ? 0 : roundHalfUp((p.rating / 5) * 100);
 
   return (
-    <div className="vl-products">
+    <div className="vl-page vl-products">
       <BackLink />
       <Card size="small">
         <div className="vl-products-detail-head">
@@ -68,7 +69,7 @@ function ProductView({ p }: { p: Product }) {
               <h3 title={p.title ?? p.sku}>{p.title ?? p.sku}</h3>
               <Tag color={health.color}>{health.label}</Tag>
             </div>
-            <div className="vl-products-small selectable" style={{ marginTop: 4 }}>
+            <div className="vl-small-text selectable" style={{ marginTop: 4 }}>
               ASIN {p.asin} · SKU {p.sku} · 售价 {formatPrice(p.price, p.currency)}
             </div>
           </div>
@@ -122,11 +123,11 @@ function ProductView({ p }: { p: Product }) {
           <Card size="small" title="广告表现" extra={<Link to="/ppc">去 PPC ›</Link>} style={{ height: '100%' }}>
             <Row gutter={8}>
               <Col span={12}>
-                <div className="vl-products-small">ACOS</div>
+                <div className="vl-small-text">ACOS</div>
                 <div style={{ fontWeight: 600 }}>{formatRate(p.acos)}</div>
               </Col>
               <Col span={12}>
-                <div className="vl-products-small">广告占比</div>
+                <div className="vl-small-text">广告占比</div>
                 <div style={{ fontWeight: 600 }}>{DASH}</div>
               </Col>
             </Row>
@@ -208,7 +209,7 @@ export default function ProductDetailPage() {
   }
   if (!product) {
     return (
-      <div className="vl-products">
+      <div className="vl-page vl-products">
         <BackLink />
         <Empty description={`未找到商品 ${asin}（需接入店铺并同步数据）`} />
       </div>

@@ -1,7 +1,7 @@
 import { Table, Tag, type TableColumnsType } from 'antd';
 import { Image } from 'lucide-react';
-import type { MouseEvent } from 'react';
 import type { Product } from '../../api/types';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH, formatGrouped, formatPrice, formatRate } from '../../lib/format';
 import { acosColor, healthLook, inventoryColor, profitColor, returnRateColor } from './products';
 
@@ -18,7 +18,7 @@ const COLUMNS: TableColumnsType<Product> = [
         </div>
         <div style={{ minWidth: 0 }}>
           <div className="vl-products-title">{p.title ?? p.sku}</div>
-          <div className="vl-products-small">
+          <div className="vl-small-text">
             {p.asin} · {p.sku}
           </div>
         </div>
@@ -74,7 +74,7 @@ interface Props {
   rows: Product[];
   loading: boolean;
   onOpen: (p: Product) => void;
-  onRowMenu: (p: Product, e: MouseEvent) => void;
+  onRowMenu: (p: Product, e: RowMenuEvent) => void;
 }
 
 export function ProductTable({ rows, loading, onOpen, onRowMenu }: Props) {
@@ -89,9 +89,9 @@ export function ProductTable({ rows, loading, onOpen, onRowMenu }: Props) {
       locale={{ emptyText: '暂无商品，需接入店铺并同步（SP-API，待 T44）' }}
       rowClassName={() => 'vl-products-row'}
       onRow={(p) => ({
+        ...rowKeyProps(p, onRowMenu, onOpen),
         // Only the main button drills down; a right click opens the row menu.
         onClick: (e) => e.button === 0 && onOpen(p),
-        onContextMenu: (e) => onRowMenu(p, e),
       })}
     />
   );

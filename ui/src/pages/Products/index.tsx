@@ -86,7 +86,7 @@ export default function ProductsPage() {
   };
 
   return (
-    <div className="vl-products">
+    <div className="vl-page vl-products">
       <PageHeader
         title="商品中心"
         subtitle="所有 ASIN/SKU 商品主数据 + 销量/库存/广告/利润/健康一览，点商品下钻 360° 详情"
@@ -106,7 +106,7 @@ export default function ProductsPage() {
         size="small"
         styles={{ body: { padding: 0 } }}
         title={
-          <div className="vl-products-toolbar">
+          <div className="vl-card-toolbar">
             <Input
               allowClear
               style={{ width: 240 }}

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { App, Button, Card, Checkbox, Input, Select, Table, Tooltip, type TableColumnsType } from 'antd';
 import { Copy, Download, Info, Wallet } from 'lucide-react';
-import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
+import { ContextMenu, copyText, rowKeyProps, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
 import { FigureCards } from '../../components/FigureCards';
 import { PermissionGate } from '../../components/PermissionGate';
 import { ALL_STORES, StoreFilter, usePageStores } from '../../components/StoreFilter';
@@ -133,8 +133,10 @@ export default function ProfitPage() {
           <span>
             当前利润口径：<span className="vl-profit-formula-name">{formula.name}</span>（v{formula.version}）
           </span>
-          <Tooltip title={formula.definition}>
-            <span className="vl-profit-formula-link">查看公式</span>
+          <Tooltip title={formula.definition} trigger={['hover', 'focus']}>
+            <span className="vl-profit-formula-link" tabIndex={0}>
+              查看公式
+            </span>
           </Tooltip>
         </div>
       )}
@@ -176,7 +178,7 @@ export default function ProfitPage() {
           pagination={{ pageSize: 20, showSizeChanger: false, showTotal: (total) => `共 ${total} 个 SKU` }}
           rowClassName={(r) => (r.netProfit < 0 ? 'vl-loss-row' : '')}
           locale={{ emptyText: '暂无利润数据，需先接入店铺并同步结算/订单（SP-API，待 T44）' }}
-          onRow={(r) => ({ onContextMenu: (e) => menu.openAt(r, e) })}
+          onRow={(r) => rowKeyProps(r, menu.openAt)}
         />
       </Card>
 

@@ -1,5 +1,6 @@
 import { Button, Popconfirm, Table, Tag, type TableColumnsType } from 'antd';
-import type { ReimbursementClaim } from '../../api/claims';
+import type { ReimbursementClaim } from './api';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SkuCell } from '../../components/SkuCell';
 import { DASH, formatAmount } from '../../lib/format';
 import { canFile, statusLook, typeLook, windowLook } from './claims';
@@ -11,7 +12,7 @@ interface Props {
   loading: boolean;
   onFile: (claim: ReimbursementClaim) => Promise<void>;
   onView: () => void;
-  onContextMenu: (claim: ReimbursementClaim, event: React.MouseEvent) => void;
+  onContextMenu: (claim: ReimbursementClaim, event: RowMenuEvent) => void;
 }
 
 export function ClaimTable({ rows, loading, onFile, onView, onContextMenu }: Props) {
@@ -86,7 +87,7 @@ export function ClaimTable({ rows, loading, onFile, onView, onContextMenu }: Pro
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 20, showSizeChanger: false, showTotal: (n) => `共 ${n} 单` }}
-      onRow={(c) => ({ onContextMenu: (e) => onContextMenu(c, e) })}
+      onRow={(c) => rowKeyProps(c, onContextMenu)}
       locale={{ emptyText: '暂无差异工单，需接入 FBA 报表比对（待 T44）' }}
       scroll={{ x: 'max-content' }}
     />

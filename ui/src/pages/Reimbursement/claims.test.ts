@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ReimbursementClaim } from '../../api/claims';
+import type { ReimbursementClaim } from './api';
 import { claimFigures, isClosing, quickFiltered, statusLook, typeLook, windowLook } from './claims';
 
 const claim = (over: Partial<ReimbursementClaim>): ReimbursementClaim => ({

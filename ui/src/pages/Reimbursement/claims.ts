@@ -1,6 +1,6 @@
 // What the reimbursement page derives from the claims: tags, the window
 // column, cards and the quick filter. The window itself comes from list_claims.
-import type { ReimbursementClaim } from '../../api/claims';
+import type { ReimbursementClaim } from './api';
 import { DASH } from '../../lib/format';
 
 export interface TagLook {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Alert, App, Card, Segmented } from 'antd';
 import { Send, TriangleAlert } from 'lucide-react';
-import { claimApi, type ReimbursementClaim } from '../../api/claims';
+import { claimApi, type ReimbursementClaim } from './api';
 import { ContextMenu, useContextMenu, type ContextMenuItem } from '../../components/ContextMenu';
 import { FigureCards } from '../../components/FigureCards';
 import { PageHeader } from '../../components/PageHeader';

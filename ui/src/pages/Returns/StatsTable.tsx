@@ -1,5 +1,6 @@
 import { Table, Tag, type TableColumnsType } from 'antd';
-import type { ReturnStats } from '../../api/returns';
+import type { ReturnStats } from './api';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SkuCell } from '../../components/SkuCell';
 import { formatAmount, formatRate } from '../../lib/format';
 import { rateColor } from './returns';
@@ -47,7 +48,7 @@ const COLUMNS: TableColumnsType<ReturnStats> = [
 interface Props {
   rows: ReturnStats[];
   loading: boolean;
-  onContextMenu: (row: ReturnStats, event: React.MouseEvent) => void;
+  onContextMenu: (row: ReturnStats, event: RowMenuEvent) => void;
 }
 
 export function StatsTable({ rows, loading, onContextMenu }: Props) {
@@ -60,7 +61,7 @@ export function StatsTable({ rows, loading, onContextMenu }: Props) {
       loading={loading}
       pagination={{ pageSize: 10, showSizeChanger: false, showTotal: (n) => `共 ${n} 个 SKU` }}
       rowClassName={(s) => (s.isAbnormal ? 'vl-loss-row' : '')}
-      onRow={(s) => ({ onContextMenu: (e) => onContextMenu(s, e) })}
+      onRow={(s) => rowKeyProps(s, onContextMenu)}
       locale={{ emptyText: '暂无退货数据，需接入退货报表同步（待 T44）' }}
       scroll={{ x: 'max-content' }}
     />

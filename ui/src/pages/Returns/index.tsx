@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { App, Card, Col, Row } from 'antd';
-import { returnsApi, type ReturnRecord, type ReturnStats } from '../../api/returns';
+import { returnsApi, type ReturnRecord, type ReturnStats } from './api';
 import { ContextMenu, useContextMenu } from '../../components/ContextMenu';
 import { FigureCards } from '../../components/FigureCards';
 import { PageHeader } from '../../components/PageHeader';

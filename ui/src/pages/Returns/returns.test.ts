@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ReturnRecord, ReturnStats } from '../../api/returns';
+import type { ReturnRecord, ReturnStats } from './api';
 import { rateColor, reasonLabel, reasonTop, returnFigures, sharePercent } from './returns';
 
 const stat = (over: Partial<ReturnStats>): ReturnStats => ({

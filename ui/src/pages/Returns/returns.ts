@@ -1,6 +1,6 @@
 // What the returns page derives: cards over the per-SKU stats, reason shares
 // over the raw return rows, and the colour of a return rate.
-import type { ReturnRecord, ReturnStats } from '../../api/returns';
+import type { ReturnRecord, ReturnStats } from './api';
 import { roundHalfUp } from '../../lib/format';
 
 const REASONS: Record<string, string> = {

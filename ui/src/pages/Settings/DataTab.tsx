@@ -5,6 +5,7 @@ import { demoApi } from '../../api/demo';
 import { errorMessage } from '../../lib/command';
 import { notifyStoresChanged } from '../../lib/events';
 import { openFolderDialog } from '../../lib/ipc';
+import { destructiveConfirm } from '../../lib/keyboard';
 import { backupApi } from './api';
 import { BackupList } from './BackupList';
 import {
@@ -94,7 +95,7 @@ export function DataTab({ data }: { data: DataState }) {
   };
 
   const restore = (b: (typeof data.backups)[number]) => {
-    modal.confirm({
+    modal.confirm(destructiveConfirm({
       title: '从备份恢复？',
       icon: <HistoryOutlined style={{ color: 'var(--warning)' }} />,
       content: restoreConfirmContent(b),
@@ -109,11 +110,11 @@ export function DataTab({ data }: { data: DataState }) {
           fail(err);
         }
       },
-    });
+    }));
   };
 
   const remove = (b: (typeof data.backups)[number]) => {
-    modal.confirm({
+    modal.confirm(destructiveConfirm({
       title: '删除该备份？',
       icon: <DeleteOutlined style={{ color: 'var(--danger)' }} />,
       content: deleteConfirmContent(b),
@@ -129,11 +130,11 @@ export function DataTab({ data }: { data: DataState }) {
           fail(err);
         }
       },
-    });
+    }));
   };
 
   const clearDemo = () => {
-    modal.confirm({
+    modal.confirm(destructiveConfirm({
       title: '清除演示数据？',
       icon: <DeleteOutlined style={{ color: 'var(--danger)' }} />,
       content: '将删除全部演示店铺及其样例数据（不影响真实授权店铺）。',
@@ -153,7 +154,7 @@ export function DataTab({ data }: { data: DataState }) {
           setClearing(false);
         }
       },
-    });
+    }));
   };
 
   return (

@@ -9,7 +9,7 @@ import { errorMessage } from '../../lib/command';
 import { feedback, toastError } from '../../lib/feedback';
 import { formatSize } from '../../lib/format';
 import { checkUpdate, relaunch, type DownloadEvent, type Update } from '../../lib/ipc';
-import { downloadPercent } from '../../app/useUpdater';
+import { downloadPercent } from '../../lib/useUpdater';
 
 type DialogPhase = 'found' | 'downloading' | 'downloaded';
 

@@ -1,18 +1,27 @@
 import type { ReactNode } from 'react';
-import { Alert, Button, Col, Form, Input, Modal, Row, Select, type FormInstance } from 'antd';
+import { Alert, Button, Form, Modal, Select, type FormInstance } from 'antd';
 import { BookOpen, ExternalLink, ShieldCheck } from 'lucide-react';
 import type { Marketplace, StoreGroup } from '../../api/types';
 import { feedback } from '../../lib/feedback';
+import { submitOnEnter } from '../../lib/keyboard';
 import { openUrl } from '../../lib/opener';
-import { CREDENTIAL_FORMS, DOC_LINKS } from '../../onboarding/docLinks';
-import { marketplaceLabel } from '../../onboarding/StoreConnectWizard';
+import { DOC_LINKS } from '../../onboarding/docLinks';
+import { StoreAuthFields } from '../../onboarding/StoreAuthFields';
 import type { AuthValues } from './stores';
 
 export const SELLER_CENTRAL_URL = 'https://sellercentral.amazon.com';
 
+const DIALOG_MESSAGES = {
+  clientId: '请输入 LWA client_id',
+  clientSecret: '请输入 LWA client_secret',
+  refreshToken: '请输入授权 refresh token',
+};
+
 function OutLink({ href, children }: { href: string; children: ReactNode }) {
   return (
+    // The address makes the link a Tab stop that Enter follows; the system browser opens it, not the window.
     <a
+      href={href}
       onClick={(e) => {
         e.preventDefault();
         openUrl(href).catch(() => void feedback.message.warning('无法打开链接，请手动复制到浏览器'));
@@ -39,11 +48,6 @@ interface Props {
 export function AddAuthDialog({ open, form, marketplaces, groups, saving, onSave, onCancel, onOpenWizard }: Props) {
   const submit = () => {
     form.validateFields().then(onSave, () => undefined);
-  };
-
-  const onMarketplace = (id: string) => {
-    const m = marketplaces.find((x) => x.marketplaceId === id);
-    if (m) form.setFieldsValue({ region: m.region, currency: m.currency });
   };
 
   return (
@@ -84,46 +88,17 @@ export function AddAuthDialog({ open, form, marketplaces, groups, saving, onSave
         <ShieldCheck size={14} color="var(--success)" />
         <span>client_secret 与 refresh token 经本地 AES-256 加密存储，不上云、不写明文。</span>
       </div>
-      <Form form={form} layout="vertical">
-        <Form.Item name="displayName" label="店铺名" rules={[{ required: true, message: '请输入店铺名' }]}>
-          <Input placeholder="如：美国主店" />
-        </Form.Item>
-        <Form.Item name="marketplaceId" label="站点 / 市场" rules={[{ required: true, message: '请选择站点' }]}>
-          <Select
-            showSearch={{ optionFilterProp: 'label' }}
-            placeholder="选择亚马逊站点"
-            onChange={onMarketplace}
-            options={marketplaces.map((m) => ({ value: m.marketplaceId, label: marketplaceLabel(m) }))}
-          />
-        </Form.Item>
-        <Row gutter={12}>
-          <Col span={12}>
-            <Form.Item name="region" label="区域" rules={[{ required: true }]}>
-              <Input placeholder="NA / EU / FE" />
+      <Form form={form} layout="vertical" onKeyDown={submitOnEnter(submit)}>
+        <StoreAuthFields
+          form={form}
+          marketplaces={marketplaces}
+          messages={DIALOG_MESSAGES}
+          middle={
+            <Form.Item name="groupId" label="分组">
+              <Select allowClear placeholder="不分组" options={groups.map((g) => ({ value: g.id, label: g.name }))} />
             </Form.Item>
-          </Col>
-          <Col span={12}>
-            <Form.Item name="currency" label="记账币种" rules={[{ required: true }]}>
-              <Input placeholder="USD / EUR / JPY" />
-            </Form.Item>
-          </Col>
-        </Row>
-        <Form.Item name="groupId" label="分组">
-          <Select allowClear placeholder="不分组" options={groups.map((g) => ({ value: g.id, label: g.name }))} />
-        </Form.Item>
-        <Form.Item name="lwaClientId" label="LWA Client ID" rules={[{ required: true, message: '请输入 LWA client_id' }]}>
-          <Input autoComplete="off" placeholder={CREDENTIAL_FORMS.clientId} />
-        </Form.Item>
-        <Form.Item
-          name="lwaClientSecret"
-          label="LWA Client Secret"
-          rules={[{ required: true, message: '请输入 LWA client_secret' }]}
-        >
-          <Input.Password autoComplete="off" placeholder={CREDENTIAL_FORMS.clientSecret} />
-        </Form.Item>
-        <Form.Item name="refreshToken" label="Refresh Token" rules={[{ required: true, message: '请输入授权 refresh token' }]}>
-          <Input.Password autoComplete="off" placeholder={CREDENTIAL_FORMS.refreshToken} />
-        </Form.Item>
+          }
+        />
       </Form>
     </Modal>
   );

@@ -1,5 +1,6 @@
 import { Form, Input, Modal, Select } from 'antd';
 import type { StoreGroup } from '../../api/types';
+import { submitOnEnter } from '../../lib/keyboard';
 import { STORE_STATUSES, type EditValues } from './stores';
 
 interface Props {
@@ -30,7 +31,7 @@ export function EditStoreDialog({ open, initial, groups, saving, onSave, onCance
       onCancel={onCancel}
       destroyOnHidden
     >
-      <Form form={form} layout="vertical" initialValues={initial}>
+      <Form form={form} layout="vertical" initialValues={initial} onKeyDown={submitOnEnter(submit)}>
         <Form.Item name="sellerId" hidden>
           <Input />
         </Form.Item>

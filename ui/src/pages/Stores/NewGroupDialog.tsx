@@ -1,4 +1,5 @@
 import { Form, Input, Modal, type FormInstance } from 'antd';
+import { submitOnEnter } from '../../lib/keyboard';
 
 export interface GroupValues {
   name: string;
@@ -28,7 +29,7 @@ export function NewGroupDialog({ open, form, saving, onSave, onCancel }: Props) 
       onCancel={onCancel}
       destroyOnHidden
     >
-      <Form form={form} layout="vertical">
+      <Form form={form} layout="vertical" onKeyDown={submitOnEnter(submit)}>
         <Form.Item name="name" label="分组名" rules={[{ required: true, message: '请输入分组名' }]}>
           <Input placeholder="如 北美一组 / 代运营·客户A" />
         </Form.Item>

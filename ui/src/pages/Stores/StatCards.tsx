@@ -5,9 +5,9 @@ import type { StoreStats } from './stores';
 
 function Stat({ label, children }: { label: string; children: ReactNode }) {
   return (
-    <Card size="small" className="vl-stores-stat">
-      <div className="vl-stores-stat-label">{label}</div>
-      <div className="vl-stores-stat-value selectable">{children}</div>
+    <Card size="small" className="vl-figure-card vl-stores-stat">
+      <div className="vl-figure-label">{label}</div>
+      <div className="vl-figure-value selectable">{children}</div>
     </Card>
   );
 }

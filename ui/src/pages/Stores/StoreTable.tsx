@@ -1,7 +1,8 @@
-import { Button, Empty, Popconfirm, Table, Tag, type TableColumnsType } from 'antd';
+import { Button, Empty, Table, Tag, type TableColumnsType } from 'antd';
 import { Plus, Sparkles, Store as StoreIcon } from 'lucide-react';
-import type { MouseEvent } from 'react';
 import type { Store } from '../../api/types';
+import { DestructivePopconfirm } from '../../components/DestructivePopconfirm';
+import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { statusLook } from './stores';
 
@@ -13,7 +14,7 @@ interface Props {
   demoLoading: boolean;
   onEdit: (store: Store) => void;
   onDelete: (store: Store) => void;
-  onRowMenu: (store: Store, event: MouseEvent) => void;
+  onRowMenu: (store: Store, event: RowMenuEvent) => void;
   onLoadDemo: () => void;
   onAddStore: () => void;
 }
@@ -35,7 +36,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
       key: 'marketplace',
       render: (_, s) => (
         <span>
-          {s.countryCode} · {s.marketplaceName} <span className="vl-stores-small">({s.region})</span>
+          {s.countryCode} · {s.marketplaceName} <span className="vl-small-text">({s.region})</span>
         </span>
       ),
     },
@@ -66,7 +67,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
           <Button type="link" size="small" onClick={() => onEdit(s)}>
             编辑
           </Button>
-          <Popconfirm
+          <DestructivePopconfirm
             title="确认删除该店铺？"
             description={DELETE_CONFIRM_TEXT}
             okText="删除"
@@ -77,7 +78,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
             <Button type="link" size="small" danger>
               删除
             </Button>
-          </Popconfirm>
+          </DestructivePopconfirm>
         </span>
       ),
     },
@@ -114,7 +115,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
       pagination={false}
       scroll={{ x: 'max-content' }}
       locale={{ emptyText: empty }}
-      onRow={(s) => ({ onContextMenu: (e) => onRowMenu(s, e) })}
+      onRow={(s) => rowKeyProps(s, onRowMenu)}
     />
   );
 }

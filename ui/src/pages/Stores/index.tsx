@@ -8,6 +8,7 @@ import { ContextMenu, copyText, useContextMenu, type ContextMenuItem } from '../
 import { PageHeader } from '../../components/PageHeader';
 import { errorMessage } from '../../lib/command';
 import { notifyStoresChanged } from '../../lib/events';
+import { destructiveConfirm } from '../../lib/keyboard';
 import { StoreConnectWizard } from '../../onboarding/StoreConnectWizard';
 import { AddAuthDialog } from './AddAuthDialog';
 import { EditStoreDialog } from './EditStoreDialog';
@@ -148,14 +149,16 @@ export default function StoresPage() {
   };
 
   const confirmDelete = (store: Store) => {
-    modal.confirm({
-      title: `确认删除店铺「${store.displayName}」？`,
-      content: DELETE_CONFIRM_TEXT,
-      okText: '删除',
-      okType: 'danger',
-      cancelText: '取消',
-      onOk: () => void deleteStore(store),
-    });
+    modal.confirm(
+      destructiveConfirm({
+        title: `确认删除店铺「${store.displayName}」？`,
+        content: DELETE_CONFIRM_TEXT,
+        okText: '删除',
+        okType: 'danger',
+        cancelText: '取消',
+        onOk: () => void deleteStore(store),
+      }),
+    );
   };
 
   const saveGroup = (values: GroupValues) =>
@@ -193,7 +196,7 @@ export default function StoresPage() {
   };
 
   return (
-    <div className="vl-stores">
+    <div className="vl-page vl-stores">
       <PageHeader
         title="店铺中心"
         subtitle="管理所有授权店铺 · 通过亚马逊官方 SP-API 安全接入 · 令牌本地加密存储"
@@ -210,7 +213,7 @@ export default function StoresPage() {
         size="small"
         styles={{ body: { padding: 0 } }}
         title={
-          <div className="vl-stores-toolbar">
+          <div className="vl-card-toolbar vl-stores-toolbar">
             <Input
               allowClear
               style={{ width: 240 }}

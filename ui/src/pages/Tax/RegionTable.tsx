@@ -1,5 +1,5 @@
 import { Table, Tag, type TableColumnsType } from 'antd';
-import type { TaxBasis, TaxRegionView } from '../../api/tax';
+import type { TaxBasis, TaxRegionView } from './api';
 import { formatTaxAmount, rateText, salesHeader } from './tax';
 
 function columns(basis: TaxBasis): TableColumnsType<TaxRegionView> {

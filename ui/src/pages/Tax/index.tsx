@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Alert, App, Button, Card, Select } from 'antd';
 import { Download, Info } from 'lucide-react';
-import { taxApi, type TaxBasis, type TaxSummary } from '../../api/tax';
+import { taxApi, type TaxBasis, type TaxSummary } from './api';
 import { FigureCards } from '../../components/FigureCards';
 import { PageHeader } from '../../components/PageHeader';
 import { ALL_STORES, StoreFilter, storeIdArg, usePageStores } from '../../components/StoreFilter';

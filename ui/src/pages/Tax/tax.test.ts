@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TaxRegionView } from '../../api/tax';
+import type { TaxRegionView } from './api';
 import { earliestDeadline, formatTaxAmount, rateText, salesHeader, taxSign } from './tax';
 
 const region = (over: Partial<TaxRegionView>): TaxRegionView => ({

@@ -1,5 +1,5 @@
 // What the tax page derives from the VAT summary; all VAT arithmetic is the command's.
-import type { TaxBasis, TaxRegionView } from '../../api/tax';
+import type { TaxBasis, TaxRegionView } from './api';
 import { DASH, formatAmount, formatWholePercent } from '../../lib/format';
 
 const SIGNS: Record<string, string> = { GBP: '£', USD: '$', JPY: '¥' };

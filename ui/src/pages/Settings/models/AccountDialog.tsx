@@ -4,6 +4,7 @@ import { ExternalLink, KeyRound } from 'lucide-react';
 import { modelApi } from '../../../api/model';
 import type { ProviderAccount } from '../../../api/types';
 import { errorMessage } from '../../../lib/command';
+import { submitOnEnter } from '../../../lib/keyboard';
 import { openUrl } from '../../../lib/opener';
 import { accountInput, applyPreset, editAccountForm, newAccountForm, testConfig, type AccountForm } from './inputs';
 import { endpointPlaceholder, findPreset, keyPlaceholder, PRESET_OPTIONS, presetOfExtra } from './presets';
@@ -98,7 +99,7 @@ export function AccountDialog({ open, editing, onClose, onSaved }: Props) {
         </div>
       }
     >
-      <div className="vl-model-form">
+      <div className="vl-model-form" onKeyDown={submitOnEnter(() => void save())}>
         <label className="vl-field">
           <span className="vl-field-label">预设服务商</span>
           <Select

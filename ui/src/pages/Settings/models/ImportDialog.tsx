@@ -1,6 +1,7 @@
 import { useRef, useState } from 'react';
 import { Alert, App, Button, Input, Modal } from 'antd';
 import { modelApi } from '../../../api/model';
+import { readClipboardText } from '../../../lib/clipboard';
 import { errorMessage } from '../../../lib/command';
 import { importAccountInput } from './inputs';
 import { importPresetKey, parseProfile, PROFILE_PLACEHOLDER, type ProfileResult } from './profile';
@@ -44,11 +45,12 @@ export function ImportDialog({ open, onClose, onImported }: Props) {
   const [importing, setImporting] = useState(false);
   // A second import would create a second account.
   const busy = useRef(false);
+  const scratch = useRef<HTMLTextAreaElement>(null);
   const result = parseProfile(text);
 
   const readClipboard = async () => {
     try {
-      const clip = await navigator.clipboard.readText();
+      const clip = await readClipboardText(scratch.current);
       if (clip.trim() === '') void message.info('剪贴板为空，请手动粘贴');
       else setText(clip);
     } catch {
@@ -98,6 +100,7 @@ export function ImportDialog({ open, onClose, onImported }: Props) {
         <Button type="text" size="small" onClick={() => void readClipboard()}>
           读剪贴板
         </Button>
+        <textarea ref={scratch} className="vl-paste-scratch" tabIndex={-1} aria-hidden="true" />
       </div>
       <Input.TextArea
         className="vl-import-text"

@@ -3,6 +3,7 @@ import { App, AutoComplete, Input, Modal, Select } from 'antd';
 import { modelApi } from '../../../api/model';
 import type { ProviderAccount } from '../../../api/types';
 import { errorMessage } from '../../../lib/command';
+import { submitOnEnter } from '../../../lib/keyboard';
 import { modelInput, type ModelForm } from './inputs';
 import { MODEL_KINDS, presetOfExtra } from './presets';
 
@@ -54,7 +55,7 @@ export function ModelDialog({ open, account, onClose, onSaved }: Props) {
       onOk={() => void save()}
       onCancel={onClose}
     >
-      <div className="vl-model-form">
+      <div className="vl-model-form" onKeyDown={submitOnEnter(() => void save())}>
         <label className="vl-field">
           <span className="vl-field-label">能力类型</span>
           <Select className="vl-select-kind" value={form.kind} options={[...MODEL_KINDS]} onChange={(kind: string) => set({ kind })} />

@@ -4,6 +4,7 @@ import { App, Button, Empty, Spin, Tooltip } from 'antd';
 import { modelApi } from '../../../api/model';
 import type { AiModel, ProviderAccount } from '../../../api/types';
 import { errorMessage } from '../../../lib/command';
+import { destructiveConfirm } from '../../../lib/keyboard';
 import { modelStore } from '../../../stores/model';
 import { AccountCard } from './AccountCard';
 import { AccountDialog } from './AccountDialog';
@@ -41,7 +42,7 @@ export function ModelPanel() {
   const openModel = (account: ProviderAccount) => setModelDialog((d) => ({ open: true, session: d.session + 1, account }));
 
   const deleteAccount = (account: ProviderAccount) => {
-    modal.confirm({
+    modal.confirm(destructiveConfirm({
       title: `删除服务商「${account.name}」？`,
       icon: <DeleteOutlined style={{ color: 'var(--danger)' }} />,
       content: '将同时删除该账号下的全部模型，且清除其加密 Key，操作不可撤销。',
@@ -57,11 +58,11 @@ export function ModelPanel() {
           fail(err);
         }
       },
-    });
+    }));
   };
 
   const deleteModel = (model: AiModel) => {
-    modal.confirm({
+    modal.confirm(destructiveConfirm({
       title: `删除模型「${model.model}」？`,
       icon: <DeleteOutlined style={{ color: 'var(--danger)' }} />,
       okText: '删除',
@@ -75,7 +76,7 @@ export function ModelPanel() {
           fail(err);
         }
       },
-    });
+    }));
   };
 
   const toggleEnabled = async (model: AiModel) => {

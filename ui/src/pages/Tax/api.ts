@@ -1,4 +1,4 @@
-import { invoke } from '../lib/command';
+import { invoke } from '../../lib/command';
 
 export interface TaxRecord {
   id: string;

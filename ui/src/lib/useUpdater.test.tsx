@@ -1,9 +1,8 @@
-import { act, cleanup, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { feedback } from '../lib/feedback';
+import { feedback } from './feedback';
 import { installShell, Reject } from '../test/shell';
-import { downloadPercent, releaseNotes, useUpdater, type Updater } from './useUpdater';
-import { VersionPill } from './VersionPill';
+import { downloadPercent, releaseNotes, useUpdater } from './useUpdater';
 
 // A stand-in for the program's updater plugin: `check` answers `offered`;
 // `download` hands its progress channel to the test, which sends events and
@@ -188,52 +187,5 @@ describe('useUpdater', () => {
     expect(result.current.error).toBe('无法写入文件夹 /opt/v: Permission denied');
     expect(dialog).toHaveBeenCalledWith(expect.objectContaining({ title: '安装更新失败', okText: '知道了', width: 460 }));
     expect(shell.callsOf('plugin:process|restart')).toHaveLength(0);
-  });
-});
-
-describe('VersionPill', () => {
-  const updater = (over: Partial<Updater>): Updater => ({
-    phase: 'idle',
-    updateInfo: null,
-    progress: 0,
-    error: null,
-    checkForUpdate: async () => undefined,
-    installAndRelaunch: async () => undefined,
-    promptRestartConfirm: () => undefined,
-    ...over,
-  });
-
-  it('is not drawn when the version cannot be read', async () => {
-    shell.uninstall();
-    shell = installShell({ 'plugin:app|version': () => new Reject('no version') });
-    const { container } = render(<VersionPill updater={updater({})} />);
-    await waitFor(() => expect(shell.callsOf('plugin:app|version')).toHaveLength(1));
-    await act(async () => undefined);
-    expect(container.innerHTML).toBe('');
-  });
-
-  it('is not drawn for an empty version', async () => {
-    shell.uninstall();
-    shell = installShell({ 'plugin:app|version': () => '' });
-    const { container } = render(<VersionPill updater={updater({})} />);
-    await act(async () => undefined);
-    expect(container.innerHTML).toBe('');
-  });
-
-  it.each([
-    [{ phase: 'idle' }, 'titlebar-version-btn', 'v0.1.0', false],
-    [{ phase: 'checking' }, 'titlebar-version-btn', 'v0.1.0', true],
-    [{ phase: 'available', error: '更新包签名无效' }, 'update-badge', 'v0.1.0v0.2.0更新包签名无效', false],
-    [{ phase: 'downloading', progress: 42 }, 'update-badge', 'v0.1.0v0.2.042%', true],
-    [{ phase: 'ready' }, 'update-badge update-badge-ready', 'v0.1.0v0.2.0 · 重启更新', false],
-    [{ phase: 'installing' }, 'update-badge update-badge-ready', 'v0.1.0重启中…', true],
-  ] as const)('%j: %s "%s"', async (state, className, text, disabled) => {
-    const { container } = render(
-      <VersionPill updater={updater({ ...state, updateInfo: { version: '0.2.0' } })} />,
-    );
-    const button = await screen.findByRole('button');
-    expect(button.className).toBe(className);
-    expect(container.textContent).toBe(text);
-    expect((button as HTMLButtonElement).disabled).toBe(disabled);
   });
 });

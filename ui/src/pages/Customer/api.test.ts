@@ -1,6 +1,6 @@
 import { afterEach, expect, it } from 'vitest';
-import { installShell } from '../test/shell';
-import { customerApi } from './customer';
+import { installShell } from '../../test/shell';
+import { customerApi } from './api';
 
 let shell: ReturnType<typeof installShell> | undefined;
 afterEach(() => shell?.uninstall());

@@ -7,11 +7,11 @@
 // already running, or while a download or restart is pending, does nothing.
 import { Button } from 'antd';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorMessage } from '../lib/command';
-import { feedback } from '../lib/feedback';
-import { roundHalfUp } from '../lib/format';
-import { checkUpdate, relaunch, type DownloadEvent, type Update } from '../lib/ipc';
-import { openUrl } from '../lib/opener';
+import { errorMessage } from './command';
+import { feedback } from './feedback';
+import { roundHalfUp } from './format';
+import { checkUpdate, relaunch, type DownloadEvent, type Update } from './ipc';
+import { openUrl } from './opener';
 
 export type UpdaterPhase = 'idle' | 'checking' | 'available' | 'downloading' | 'ready' | 'installing';
 
