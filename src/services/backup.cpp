@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/file_io.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "crypto/base64.h"
@@ -77,15 +78,9 @@ Result<void> write_private_file(const fs::path& path, std::string_view prefix,
     return AppError::io(os_error(err));
   }
   for (std::string_view part : {prefix, data}) {
-    while (!part.empty()) {
-      ssize_t n = ::write(fd, part.data(), part.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        ::close(fd);
-        return AppError::io(os_error(err));
-      }
-      part.remove_prefix(static_cast<size_t>(n));
+    if (int err = write_all(fd, part)) {
+      ::close(fd);
+      return AppError::io(os_error(err));
     }
   }
   if (::close(fd) != 0) return AppError::io(os_error(errno));
@@ -153,26 +148,14 @@ bool read_file(const fs::path& path, std::string& out, std::string& error) {
   return r == ReadOutcome::Ok;
 }
 
-Result<void> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io(os_error(errno));
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
+Result<void> write_whole(int fd, std::string_view data) {
+  if (int err = write_all(fd, data)) return AppError::io(os_error(err));
   return Ok();
 }
 
 // Makes a rename in `dir` durable.
-Result<void> sync_folder(const fs::path& dir) {
-  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return AppError::io(os_error(errno));
-  int synced = ::fsync(dir_fd);
-  int err = errno;
-  ::close(dir_fd);
-  if (synced != 0) return AppError::io(os_error(err));
+Result<void> sync_folder_of(const fs::path& dir) {
+  if (int err = sync_folder(dir)) return AppError::io(os_error(err));
   return Ok();
 }
 
@@ -491,12 +474,12 @@ Result<std::string> backup_database(AppState& state, const std::optional<std::st
   // complete and on disk; until then the old one stays as it was.
   WorkFile partial;
   VL_TRY(partial.create(dir / ("." + token + std::string(kPartialSuffix))));
-  VL_TRY(write_all(partial.fd(), sealed));
+  VL_TRY(write_whole(partial.fd(), sealed));
   if (::fsync(partial.fd()) != 0) return AppError::io(os_error(errno));
   if (::rename(partial.path().c_str(), target.c_str()) != 0) return AppError::io(os_error(errno));
   partial.renamed();
   partial.discard();
-  VL_TRY(sync_folder(dir));
+  VL_TRY(sync_folder_of(dir));
   return path_text(target);
 }
 
@@ -576,8 +559,8 @@ Result<std::string> restore_database(AppState& state, std::string_view backup_pa
   sweep_leftovers(data_dir, {kStagingSuffix});
   WorkFile partial;
   VL_TRY(partial.create(data_dir / ("." + random_hex(8) + std::string(kStagingSuffix))));
-  VL_TRY(write_all(partial.fd(),
-                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  VL_TRY(write_whole(partial.fd(),
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   if (::fsync(partial.fd()) != 0) return AppError::io(os_error(errno));
   VL_ASSIGN_OR_RETURN(std::string check, check_database_file(partial.path()));
   if (check != "ok") return AppError::custom("备份完整性校验失败: " + check);
@@ -593,7 +576,7 @@ Result<std::string> restore_database(AppState& state, std::string_view backup_pa
   if (::rename(partial.path().c_str(), staged.c_str()) != 0) return AppError::io(os_error(errno));
   partial.renamed();
   partial.discard();
-  VL_TRY(sync_folder(data_dir));
+  VL_TRY(sync_folder_of(data_dir));
   return path_text(staged);
 }
 

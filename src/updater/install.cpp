@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_io.h"
+
 namespace velstrand::updater {
 
 namespace fs = std::filesystem;
@@ -43,15 +45,7 @@ class NewFile {
       ::close(fd);
       return write_error(dir, err);
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(errno);
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (int err = write_all(fd, bytes)) return fail(err);
     if (::fsync(fd) != 0) return fail(errno);
     if (::fchmod(fd, 0755) != 0) return fail(errno);
     if (::close(fd) != 0) return write_error(dir, errno);
@@ -68,15 +62,6 @@ class NewFile {
  private:
   std::string path_;
 };
-
-// The rename itself must reach the disk too.
-void sync_folder(const fs::path& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
 
 }  // namespace
 
