@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "core/log.h"
+
 namespace velstrand::platform {
 
 namespace {
@@ -12,6 +14,24 @@ const AssetStore* g_assets = nullptr;
 WebKitWebView* g_automation_view = nullptr;
 
 constexpr const char* kHandlerName = "velstrand";
+constexpr const char* kLogTarget = "velstrand_lib";
+
+std::filesystem::path& crash_notice_log_file() {
+  static std::filesystem::path path;
+  return path;
+}
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded the memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "terminated by the program";
+  }
+  return "unknown reason";
+}
 
 void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -94,6 +114,8 @@ class GtkWebView final : public WebView {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     this);
 
     gtk_container_add(GTK_CONTAINER(window.native_handle()), GTK_WIDGET(view_));
     const std::string start = std::string(kPageOrigin) + "/" + config.start_path;
@@ -170,8 +192,32 @@ class GtkWebView final : public WebView {
     for (auto& fn : static_cast<GtkWebView*>(data)->committed_) fn();
   }
 
+  // A page whose web process ended would leave the window blank: load it
+  // again, within the budget; past it, tell the user where the log is.
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    const bool reload = self->reloads_.take(ReloadBudget::Clock::now());
+    log::warn(kLogTarget, std::string("the web process of window \"") + self->label_ + "\" ended (" +
+                              termination_reason(reason) + "); " +
+                              (reload ? "loading the page again" : "too many times, not reloading"));
+    if (reload) {
+      webkit_web_view_reload(view);
+      return;
+    }
+    const std::string text = "页面进程多次意外退出，已停止重新加载。请重新启动 Velstrand。\n日志文件：" +
+                             crash_notice_log_file().string();
+    GtkWidget* dialog =
+        gtk_message_dialog_new(GTK_WINDOW(self->window_.native_handle()), GTK_DIALOG_MODAL,
+                               GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Velstrand");
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+  }
+
   Window& window_;
   std::string label_;
+  ReloadBudget reloads_;
   MessageHandler on_message_;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
@@ -179,6 +225,10 @@ class GtkWebView final : public WebView {
 };
 
 }  // namespace
+
+void set_crash_notice_log_file(std::filesystem::path path) {
+  crash_notice_log_file() = std::move(path);
+}
 
 bool is_own_page_url(std::string_view url) {
   return url.starts_with(std::string(kPageOrigin) + "/");
