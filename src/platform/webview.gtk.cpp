@@ -1,7 +1,11 @@
 #include "platform/webview.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <string_view>
 
 #include "core/log.h"
 
@@ -77,6 +81,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
 }
 
+// Without a GPU, accelerated compositing runs on Mesa's software
+// rasteriser: it cost a third of the start-up and 130 MB in the web process,
+// and WebKit's compositor thread crashed in it. A GPU keeps WebKit's default.
+bool composite_on_demand() {
+  static const bool gpu = gpu_rendering_available("/sys/class/drm", "/dev/dri", [](const char* name) {
+    return static_cast<const char*>(std::getenv(name));
+  });
+  return gpu;
+}
+
 class GtkWebView final : public WebView {
  public:
   GtkWebView(Window& window, const WebViewConfig& config, MessageHandler on_message,
@@ -101,6 +115,10 @@ class GtkWebView final : public WebView {
     webkit_settings_set_enable_developer_extras(settings, config.developer_tools);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_javascript(settings, TRUE);
+    if (!composite_on_demand()) {
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
@@ -225,6 +243,34 @@ class GtkWebView final : public WebView {
 };
 
 }  // namespace
+
+bool gpu_rendering_available(const std::filesystem::path& sys_drm,
+                             const std::filesystem::path& dev_dri,
+                             const std::function<const char*(const char*)>& env) {
+  const auto value = [&](const char* name) {
+    const char* v = env(name);
+    return std::string_view(v ? v : "");
+  };
+  const std::string_view always_software = value("LIBGL_ALWAYS_SOFTWARE");
+  if (!always_software.empty() && always_software != "0" && always_software != "false")
+    return false;
+  const std::string_view gallium = value("GALLIUM_DRIVER");
+  if (gallium == "llvmpipe" || gallium == "softpipe" || gallium == "swr") return false;
+
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(sys_drm, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("renderD")) continue;
+    std::error_code link_ec;
+    const std::string driver =
+        std::filesystem::read_symlink(it->path() / "device" / "driver", link_ec).filename();
+    // vgem and vkms are DRM drivers without a GPU behind them.
+    if (link_ec || driver == "vgem" || driver == "vkms") continue;
+    if (access((dev_dri / name).c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
 
 void set_crash_notice_log_file(std::filesystem::path path) {
   crash_notice_log_file() = std::move(path);

@@ -72,6 +72,14 @@ class ReloadBudget {
   std::deque<Clock::time_point> recent_;
 };
 
+// Whether GL runs on a GPU here: a DRM render node (under `dev_dri`, its
+// kernel driver read from `sys_drm`) that the process may open and whose
+// driver is not a software one, and no software renderer forced through
+// Mesa's environment (read with `env`).
+bool gpu_rendering_available(const std::filesystem::path& sys_drm,
+                             const std::filesystem::path& dev_dri,
+                             const std::function<const char*(const char*)>& env);
+
 // The log file that the message after too many web process crashes names.
 void set_crash_notice_log_file(std::filesystem::path path);
 
