@@ -85,9 +85,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 // rasteriser: it cost a third of the start-up and 130 MB in the web process,
 // and WebKit's compositor thread crashed in it. A GPU keeps WebKit's default.
 bool composite_on_demand() {
-  static const bool gpu = gpu_rendering_available("/sys/class/drm", "/dev/dri", [](const char* name) {
-    return static_cast<const char*>(std::getenv(name));
-  });
+  static const bool gpu = gpu_rendering_available(
+      "/sys/class/drm", "/dev/dri",
+      [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
   return gpu;
 }
 
@@ -132,8 +132,7 @@ class GtkWebView final : public WebView {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                     this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     gtk_container_add(GTK_CONTAINER(window.native_handle()), GTK_WIDGET(view_));
     const std::string start = std::string(kPageOrigin) + "/" + config.start_path;
@@ -216,15 +215,17 @@ class GtkWebView final : public WebView {
                                         WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     const bool reload = self->reloads_.take(ReloadBudget::Clock::now());
-    log::warn(kLogTarget, std::string("the web process of window \"") + self->label_ + "\" ended (" +
-                              termination_reason(reason) + "); " +
-                              (reload ? "loading the page again" : "too many times, not reloading"));
+    log::warn(kLogTarget,
+              std::string("the web process of window \"") + self->label_ + "\" ended (" +
+                  termination_reason(reason) + "); " +
+                  (reload ? "loading the page again" : "too many times, not reloading"));
     if (reload) {
       webkit_web_view_reload(view);
       return;
     }
-    const std::string text = "页面进程多次意外退出，已停止重新加载。请重新启动 Velstrand。\n日志文件：" +
-                             crash_notice_log_file().string();
+    const std::string text =
+        "页面进程多次意外退出，已停止重新加载。请重新启动 Velstrand。\n日志文件：" +
+        crash_notice_log_file().string();
     GtkWidget* dialog =
         gtk_message_dialog_new(GTK_WINDOW(self->window_.native_handle()), GTK_DIALOG_MODAL,
                                GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());

@@ -1,7 +1,6 @@
 // Whether GL runs on a GPU, read from a small copy of /sys/class/drm and
 // /dev/dri and from Mesa's environment.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,10 +41,22 @@ TEST(GpuRendering, ReadsTheRenderNodesAndMesaEnvironment) {
        {},
        true},
       {"a render node whose device file is missing", {{"renderD128", "i915", false}}, {}, false},
-      {"software GL forced", {{"renderD128", "i915", true}}, {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, false},
-      {"software GL not forced", {{"renderD128", "i915", true}}, {{"LIBGL_ALWAYS_SOFTWARE", "0"}}, true},
-      {"Mesa's llvmpipe chosen", {{"renderD128", "amdgpu", true}}, {{"GALLIUM_DRIVER", "llvmpipe"}}, false},
-      {"a hardware Gallium driver chosen", {{"renderD128", "amdgpu", true}}, {{"GALLIUM_DRIVER", "radeonsi"}}, true},
+      {"software GL forced",
+       {{"renderD128", "i915", true}},
+       {{"LIBGL_ALWAYS_SOFTWARE", "1"}},
+       false},
+      {"software GL not forced",
+       {{"renderD128", "i915", true}},
+       {{"LIBGL_ALWAYS_SOFTWARE", "0"}},
+       true},
+      {"Mesa's llvmpipe chosen",
+       {{"renderD128", "amdgpu", true}},
+       {{"GALLIUM_DRIVER", "llvmpipe"}},
+       false},
+      {"a hardware Gallium driver chosen",
+       {{"renderD128", "amdgpu", true}},
+       {{"GALLIUM_DRIVER", "radeonsi"}},
+       true},
   };
   const fs::path root = fs::temp_directory_path() / ("vl-gpu-" + std::to_string(::getpid()));
   for (const Case& c : cases) {
@@ -56,7 +67,8 @@ TEST(GpuRendering, ReadsTheRenderNodesAndMesaEnvironment) {
     fs::create_directories(dev);
     for (const Node& n : c.nodes) {
       fs::create_directories(sys / n.name / "device");
-      fs::create_directory_symlink("../../../../bus/pci/drivers/" + n.driver, sys / n.name / "device" / "driver");
+      fs::create_directory_symlink("../../../../bus/pci/drivers/" + n.driver,
+                                   sys / n.name / "device" / "driver");
       if (n.device_file) std::ofstream(dev / n.name).put('\0');
     }
     const auto env = [&](const char* name) -> const char* {
@@ -65,7 +77,8 @@ TEST(GpuRendering, ReadsTheRenderNodesAndMesaEnvironment) {
     };
     EXPECT_EQ(gpu_rendering_available(sys, dev, env), c.gpu) << c.what;
   }
-  EXPECT_FALSE(gpu_rendering_available(root / "absent", root / "absent", [](const char*) { return nullptr; }));
+  EXPECT_FALSE(gpu_rendering_available(root / "absent", root / "absent",
+                                       [](const char*) { return nullptr; }));
   fs::remove_all(root);
 }
 

@@ -17,8 +17,8 @@ TEST(ReloadBudget, AllowsThreeReloadsInAnyMinute) {
   // Reloads at 0, 10 and 20 s use the budget; a crash before the first one is
   // a minute old gets none, and a refused crash does not use it up further.
   const Step steps[] = {
-      {0, true},      {10'000, true},  {20'000, true},  {30'000, false},
-      {59'999, false}, {60'000, true},  {60'001, false}, {70'000, true},
+      {0, true},       {10'000, true},   {20'000, true},  {30'000, false},
+      {59'999, false}, {60'000, true},   {60'001, false}, {70'000, true},
       {80'000, true},  {119'999, false}, {120'000, true},
   };
   ReloadBudget budget;
