@@ -2,9 +2,10 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
 // The build is embedded in the desktop program and served from its own
-// scheme, so asset URLs stay relative to the index page. The three libraries
-// get chunks of their own, preloaded by the index page; each page is a chunk
-// of its own, fetched on its first visit.
+// scheme, so asset URLs stay relative to the index page. The view library
+// gets a chunk of its own; the component library and the icons are split
+// with the modules that use them, so the first screen loads only what it
+// shows. Each page is a chunk of its own, fetched on its first visit.
 export default defineConfig({
   base: './',
   plugins: [react()],
@@ -19,9 +20,7 @@ export default defineConfig({
       output: {
         codeSplitting: {
           groups: [
-            { name: 'icons', test: /node_modules[\\/](@ant-design[\\/]icons|lucide-react)[\\/]/, priority: 3 },
             { name: 'react', test: /node_modules[\\/](react|react-dom|react-router|scheduler)[\\/]/, priority: 2 },
-            { name: 'antd', test: /node_modules[\\/]/, priority: 1 },
           ],
         },
       },

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "platform/app.h"
 #include "platform/plugins.h"
+#include "platform/webview.h"
 #include "state/setup.h"
 
 namespace velstrand::app {
@@ -96,10 +97,13 @@ void run(int argc, char** argv) {
   updater_options.program = program_path();
   if (update_service) updater_options.ca_file = update_service->ca_file;
 
+  const std::filesystem::path log_file = data_dir / "logs" / "velstrand.log";
+  platform::set_crash_notice_log_file(log_file);
+
   platform::Builder builder;
   builder.plugin(platform::make_opener_plugin())
       .plugin(platform::make_store_plugin(data_dir / "stores"))
-      .plugin(platform::make_log_plugin(data_dir / "logs" / "velstrand.log"))
+      .plugin(platform::make_log_plugin(log_file))
       .plugin(platform::make_updater_plugin(updater_options))
       .plugin(platform::make_process_plugin([](platform::Application& app) {
         // Leave the loop first; the run callback then re-executes the program.

@@ -1,7 +1,13 @@
 #include "platform/webview.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "core/log.h"
 
 namespace velstrand::platform {
 
@@ -12,6 +18,24 @@ const AssetStore* g_assets = nullptr;
 WebKitWebView* g_automation_view = nullptr;
 
 constexpr const char* kHandlerName = "velstrand";
+constexpr const char* kLogTarget = "velstrand_lib";
+
+std::filesystem::path& crash_notice_log_file() {
+  static std::filesystem::path path;
+  return path;
+}
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded the memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "terminated by the program";
+  }
+  return "unknown reason";
+}
 
 void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -57,6 +81,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
 }
 
+// Without a GPU, accelerated compositing runs on Mesa's software
+// rasteriser: it cost a third of the start-up and 130 MB in the web process,
+// and WebKit's compositor thread crashed in it. A GPU keeps WebKit's default.
+bool composite_on_demand() {
+  static const bool gpu = gpu_rendering_available(
+      "/sys/class/drm", "/dev/dri",
+      [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+  return gpu;
+}
+
 class GtkWebView final : public WebView {
  public:
   GtkWebView(Window& window, const WebViewConfig& config, MessageHandler on_message,
@@ -81,6 +115,10 @@ class GtkWebView final : public WebView {
     webkit_settings_set_enable_developer_extras(settings, config.developer_tools);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_javascript(settings, TRUE);
+    if (!composite_on_demand()) {
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
@@ -94,6 +132,7 @@ class GtkWebView final : public WebView {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     gtk_container_add(GTK_CONTAINER(window.native_handle()), GTK_WIDGET(view_));
     const std::string start = std::string(kPageOrigin) + "/" + config.start_path;
@@ -170,8 +209,34 @@ class GtkWebView final : public WebView {
     for (auto& fn : static_cast<GtkWebView*>(data)->committed_) fn();
   }
 
+  // A page whose web process ended would leave the window blank: load it
+  // again, within the budget; past it, tell the user where the log is.
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    const bool reload = self->reloads_.take(ReloadBudget::Clock::now());
+    log::warn(kLogTarget,
+              std::string("the web process of window \"") + self->label_ + "\" ended (" +
+                  termination_reason(reason) + "); " +
+                  (reload ? "loading the page again" : "too many times, not reloading"));
+    if (reload) {
+      webkit_web_view_reload(view);
+      return;
+    }
+    const std::string text =
+        "页面进程多次意外退出，已停止重新加载。请重新启动 Velstrand。\n日志文件：" +
+        crash_notice_log_file().string();
+    GtkWidget* dialog =
+        gtk_message_dialog_new(GTK_WINDOW(self->window_.native_handle()), GTK_DIALOG_MODAL,
+                               GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Velstrand");
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+  }
+
   Window& window_;
   std::string label_;
+  ReloadBudget reloads_;
   MessageHandler on_message_;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
@@ -179,6 +244,38 @@ class GtkWebView final : public WebView {
 };
 
 }  // namespace
+
+bool gpu_rendering_available(const std::filesystem::path& sys_drm,
+                             const std::filesystem::path& dev_dri,
+                             const std::function<const char*(const char*)>& env) {
+  const auto value = [&](const char* name) {
+    const char* v = env(name);
+    return std::string_view(v ? v : "");
+  };
+  const std::string_view always_software = value("LIBGL_ALWAYS_SOFTWARE");
+  if (!always_software.empty() && always_software != "0" && always_software != "false")
+    return false;
+  const std::string_view gallium = value("GALLIUM_DRIVER");
+  if (gallium == "llvmpipe" || gallium == "softpipe" || gallium == "swr") return false;
+
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(sys_drm, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("renderD")) continue;
+    std::error_code link_ec;
+    const std::string driver =
+        std::filesystem::read_symlink(it->path() / "device" / "driver", link_ec).filename();
+    // vgem and vkms are DRM drivers without a GPU behind them.
+    if (link_ec || driver == "vgem" || driver == "vkms") continue;
+    if (access((dev_dri / name).c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+void set_crash_notice_log_file(std::filesystem::path path) {
+  crash_notice_log_file() = std::move(path);
+}
 
 bool is_own_page_url(std::string_view url) {
   return url.starts_with(std::string(kPageOrigin) + "/");

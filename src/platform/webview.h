@@ -3,6 +3,9 @@
 // origin (other origins, new windows and foreign frames are refused).
 #pragma once
 
+#include <chrono>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +50,38 @@ class WebView {
   // Called (on the main thread) whenever a new page has been committed.
   virtual void on_page_committed(std::function<void()> fn) = 0;
 };
+
+// How often a page whose web process ended is loaded again: at most
+// kMaxReloads within any kWindow. Past that the window shows a message
+// instead, so a page that crashes at once cannot keep the machine busy.
+class ReloadBudget {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kMaxReloads = 3;
+  static constexpr std::chrono::seconds kWindow{60};
+
+  // True, and counted, when one more reload is allowed at `now`.
+  bool take(Clock::time_point now) {
+    while (!recent_.empty() && now - recent_.front() >= kWindow) recent_.pop_front();
+    if (static_cast<int>(recent_.size()) >= kMaxReloads) return false;
+    recent_.push_back(now);
+    return true;
+  }
+
+ private:
+  std::deque<Clock::time_point> recent_;
+};
+
+// Whether GL runs on a GPU here: a DRM render node (under `dev_dri`, its
+// kernel driver read from `sys_drm`) that the process may open and whose
+// driver is not a software one, and no software renderer forced through
+// Mesa's environment (read with `env`).
+bool gpu_rendering_available(const std::filesystem::path& sys_drm,
+                             const std::filesystem::path& dev_dri,
+                             const std::function<const char*(const char*)>& env);
+
+// The log file that the message after too many web process crashes names.
+void set_crash_notice_log_file(std::filesystem::path path);
 
 // Process-wide set-up of the web engine: registers the page scheme (secure,
 // CORS-enabled) served from `assets`, and allows automation only when asked.

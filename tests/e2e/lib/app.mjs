@@ -34,6 +34,20 @@ export async function freePort() {
   });
 }
 
+const NUDGE_START = `
+  if (!window.__vlRepaintNudge) {
+    const nudge = () => {
+      const el = document.createElement('div');
+      el.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+      document.documentElement.appendChild(el);
+      requestAnimationFrame(() => requestAnimationFrame(() => el.remove()));
+    };
+    nudge();
+    window.__vlRepaintNudge = setInterval(nudge, 100);
+  }
+  return true;`;
+const NUDGE_STOP = 'clearInterval(window.__vlRepaintNudge); delete window.__vlRepaintNudge; return true;';
+
 /** A program started directly; `exited` resolves with {code, signal}. */
 export class LaunchedApp {
   constructor(home) {
@@ -191,10 +205,21 @@ export class DrivenApp {
     );
   }
 
-  /** The page's screenshot through WebDriver, as a PNG file. */
+  /**
+   * The page's screenshot through WebDriver, as a PNG file. Without
+   * compositing, WebKit answers a screenshot at the page's next repaint and a
+   * still page never repaints, so while the request waits the page adds an
+   * empty, invisible 1 x 1 px element every 100 ms and removes it two frames
+   * later.
+   */
   async screenshot(file) {
-    const b64 = await this.session('GET', '/screenshot');
-    fs.writeFileSync(file, Buffer.from(b64, 'base64'));
+    await this.execute(NUDGE_START);
+    try {
+      const b64 = await this.session('GET', '/screenshot');
+      fs.writeFileSync(file, Buffer.from(b64, 'base64'));
+    } finally {
+      await this.execute(NUDGE_STOP).catch(() => undefined);
+    }
     return file;
   }
 

@@ -1,13 +1,25 @@
-import { Suspense, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Spin } from 'antd';
 import { Outlet, useLocation, useNavigate } from 'react-router';
 import { ErrorBoundary } from '../components/ErrorBoundary';
-import { GuidedTour } from '../onboarding/GuidedTour';
 import { shouldShowWelcome } from '../onboarding/onboardingSeen';
-import { StoreConnectWizard } from '../onboarding/StoreConnectWizard';
-import { WelcomeDialog } from '../onboarding/WelcomeDialog';
 import { AppHeader } from './AppHeader';
 import { Sidebar } from './Sidebar';
+
+// The onboarding dialogs are fetched on their first opening, not before the
+// first paint.
+const WelcomeDialog = lazy(() => import('../onboarding/WelcomeDialog').then((m) => ({ default: m.WelcomeDialog })));
+const GuidedTour = lazy(() => import('../onboarding/GuidedTour').then((m) => ({ default: m.GuidedTour })));
+const StoreConnectWizard = lazy(() =>
+  import('../onboarding/StoreConnectWizard').then((m) => ({ default: m.StoreConnectWizard })),
+);
+
+/** Renders its dialog from the first opening on and keeps it mounted, so closing animations play. */
+function MountOnceOpened({ open, children }: { open: boolean; children: ReactNode }) {
+  const [opened, setOpened] = useState(open);
+  if (open && !opened) setOpened(true);
+  return opened ? <Suspense fallback={null}>{children}</Suspense> : null;
+}
 
 function PageSpinner() {
   return (
@@ -44,20 +56,26 @@ export function AppLayout() {
           </ErrorBoundary>
         </main>
       </div>
-      <WelcomeDialog
-        open={welcomeOpen}
-        onClose={() => setWelcomeOpen(false)}
-        onConnect={() => {
-          setWelcomeOpen(false);
-          setWizardOpen(true);
-        }}
-        onStartTour={() => {
-          setWelcomeOpen(false);
-          setTourOpen(true);
-        }}
-      />
-      <GuidedTour open={tourOpen} onClose={() => setTourOpen(false)} />
-      <StoreConnectWizard open={wizardOpen} onClose={() => setWizardOpen(false)} onDone={() => navigate('/stores')} />
+      <MountOnceOpened open={welcomeOpen}>
+        <WelcomeDialog
+          open={welcomeOpen}
+          onClose={() => setWelcomeOpen(false)}
+          onConnect={() => {
+            setWelcomeOpen(false);
+            setWizardOpen(true);
+          }}
+          onStartTour={() => {
+            setWelcomeOpen(false);
+            setTourOpen(true);
+          }}
+        />
+      </MountOnceOpened>
+      <MountOnceOpened open={tourOpen}>
+        <GuidedTour open={tourOpen} onClose={() => setTourOpen(false)} />
+      </MountOnceOpened>
+      <MountOnceOpened open={wizardOpen}>
+        <StoreConnectWizard open={wizardOpen} onClose={() => setWizardOpen(false)} onDone={() => navigate('/stores')} />
+      </MountOnceOpened>
     </div>
   );
 }

@@ -2,8 +2,8 @@ import { theme, type ThemeConfig } from 'antd';
 
 export type ResolvedTheme = 'dark' | 'light';
 
-const FONT_UI =
-  "-apple-system, BlinkMacSystemFont, 'Segoe UI', 'PingFang SC', 'Microsoft YaHei', 'Helvetica Neue', Arial, 'Noto Sans SC', sans-serif";
+// The same list as --font-ui in global.css.
+const FONT_UI = "Arial, 'Noto Sans SC', sans-serif";
 
 const PALETTES = {
   dark: {
