@@ -213,14 +213,22 @@ export class DrivenApp {
    * later.
    */
   async screenshot(file) {
+    const b64 = await this.whileRepainting(() => this.session('GET', '/screenshot'));
+    fs.writeFileSync(file, Buffer.from(b64, 'base64'));
+    return file;
+  }
+
+  /**
+   * Runs `fn` (a WebDriver call that waits on the page's rendering: a
+   * screenshot, an element click) while the page repaints every 100 ms.
+   */
+  async whileRepainting(fn) {
     await this.execute(NUDGE_START);
     try {
-      const b64 = await this.session('GET', '/screenshot');
-      fs.writeFileSync(file, Buffer.from(b64, 'base64'));
+      return await fn();
     } finally {
       await this.execute(NUDGE_STOP).catch(() => undefined);
     }
-    return file;
   }
 
   mainWindow(timeout = 15000) {

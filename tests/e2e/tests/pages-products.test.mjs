@@ -27,13 +27,19 @@ const list = (app) =>
 
 // WebKitWebDriver ends a right click with a left-button mouseup and a click,
 // which would open the row's detail; the menu is opened by its event instead.
-const openRowMenu = (app, rowSelector) =>
-  exec(
+// The row is brought into view first, as a user sees it before opening its
+// menu: a menu opened below the window's edge cannot be clicked.
+const openRowMenu = async (app, rowSelector) => {
+  await exec(app, `document.querySelector(${JSON.stringify(rowSelector)}).scrollIntoView({ block: 'center' });`);
+  // Let the scroll event pass first: it closes any open row menu.
+  await settle(200);
+  return exec(
     app,
     `const row = document.querySelector(${JSON.stringify(rowSelector)});
      const r = row.cells[1].getBoundingClientRect();
      row.cells[1].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.left + r.width / 2, clientY: r.top + r.height / 2 }));`,
   );
+};
 
 const rowCount = (app, n) =>
   until(app, `document.querySelectorAll('.ant-table-tbody tr[data-row-key]').length === ${n} && !document.querySelector('.ant-spin-spinning')`, `${n} product rows`);
@@ -151,7 +157,10 @@ test('pages: products store filter as sent, detail, not-found views and storefro
   await openAmazon('DE-1002', 1);
   assert.deepEqual(await openAmazon('JP-1003', 2), ['https://www.amazon.de/dp/B0DEMO0002', 'https://www.amazon.com/dp/B0DEMO0003']);
 
-  // A row click opens the detail at its encoded address.
+  // A row click opens the detail at its encoded address (the row menus above
+  // scrolled the list; the row is brought back from under the header).
+  await exec(app, `document.querySelector('tr[data-row-key="${byS('US-1001').id}"]').scrollIntoView({ block: 'center' });`);
+  await settle(200);
   await click(app, `tr[data-row-key="${byS('US-1001').id}"] td:nth-child(3)`);
   await until(app, `location.hash === ${JSON.stringify(`#/products/B0DEMO0001?store=${encodeURIComponent(us.id)}`)}`, 'the detail address');
   await waitText(app, '可售天数');

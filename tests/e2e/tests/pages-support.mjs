@@ -32,6 +32,33 @@ export async function find(app, selector, { xpath = false, timeout = 10000 } = {
 
 export const findText = (app, text, opts) => find(app, textXPath(text), { ...opts, xpath: true });
 
+// Where the element is, and whether a finite animation runs on it or around
+// it (a dialog zooming in).
+const PLACE = `const el = arguments[0];
+  const r = el.getBoundingClientRect();
+  const moving = document.getAnimations().some((a) => a.playState === 'running' && a.effect?.target instanceof Element &&
+    a.effect.getComputedTiming().iterations !== Infinity && a.effect.target.contains(el));
+  return moving ? null : [r.x, r.y, r.width, r.height].join();`;
+
+/**
+ * Waits (up to 5 s) until the element stands still: no animation around it
+ * and the same place twice 100 ms apart. Without compositing WebKit animates
+ * on the page's own thread, and WebDriver aims its click at where the
+ * element is at that moment.
+ */
+async function standingStill(app, id) {
+  let last = null;
+  await waitFor(
+    async () => {
+      const place = await app.execute(PLACE, { [ELEMENT]: id }).catch(() => 'gone');
+      const still = place !== null && place === last;
+      last = place;
+      return still;
+    },
+    { timeout: 5000, interval: 100, what: 'the element to stand still' },
+  ).catch(() => undefined);
+}
+
 /**
  * Clicks the element `locate` finds. While a dialog or pop-up is still
  * sliding in, WebDriver calls its content "not interactable" (or the element
@@ -42,8 +69,9 @@ async function clickWhenReady(app, locate) {
   const end = Date.now() + 10000;
   for (;;) {
     const id = await locate();
+    await standingStill(app, id);
     try {
-      await app.session('POST', `/element/${id}/click`, {});
+      await app.whileRepainting(() => app.session('POST', `/element/${id}/click`, {}));
       return;
     } catch (e) {
       const passing = /not interactable|stale element|click intercepted/.test(e.message);
