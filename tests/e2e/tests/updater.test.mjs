@@ -102,9 +102,10 @@ const noToasts = (app) => waitFor(async () => (await toasts(app)).length === 0, 
 const notices = (app) =>
   app.execute(`return [...document.querySelectorAll('.ant-notification-notice')].map((n) => ({
     text: n.innerText, bottomRight: !!n.closest('.ant-notification-bottomRight') }));`);
+// The layout width: a dialog still zooming in is scaled, not narrower.
 const modalTexts = (app) =>
   app.execute(`return [...document.querySelectorAll('.ant-modal')].filter((m) => m.offsetParent !== null)
-    .map((m) => ({ text: m.innerText, width: Math.round(m.getBoundingClientRect().width), close: !!m.querySelector('.ant-modal-close') }));`);
+    .map((m) => ({ text: m.innerText, width: m.offsetWidth, close: !!m.querySelector('.ant-modal-close') }));`);
 const waitModal = (app, text, timeout = 10000) =>
   waitFor(async () => (await modalTexts(app)).find((m) => m.text.includes(text)) || null, { timeout, what: `a dialog with "${text}"` });
 
