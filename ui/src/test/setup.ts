@@ -1,5 +1,5 @@
-import { configure } from '@testing-library/react';
-import { afterAll } from 'vitest';
+import { cleanup, configure } from '@testing-library/react';
+import { afterAll, afterEach } from 'vitest';
 
 // jsdom lacks the media-query interface that the component library's grid
 // and the theme switch read; answer "no match" like a light-mode desktop.
@@ -34,6 +34,11 @@ window.getComputedStyle = (elt: Element) => elementStyle(elt);
 // The tests run beside the program's other test suites; on a loaded machine
 // rendering the component library takes seconds, so waits allow for it.
 configure({ asyncUtilTimeout: 8000 });
+
+// Without the runner's globals the testing library does not unmount what a
+// test rendered; a tree left mounted keeps scheduling work after the file's
+// environment is gone.
+afterEach(() => cleanup());
 
 // Closing animations of dialogs and pop-ups finish on timers of their own; let
 // them run before a test file's environment goes away.
