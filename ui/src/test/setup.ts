@@ -1,4 +1,5 @@
 import { cleanup, configure } from '@testing-library/react';
+import { message, Modal, notification } from 'antd';
 import { afterAll, afterEach } from 'vitest';
 
 // jsdom lacks the media-query interface that the component library's grid
@@ -41,5 +42,11 @@ configure({ asyncUtilTimeout: 8000 });
 afterEach(() => cleanup());
 
 // Closing animations of dialogs and pop-ups finish on timers of their own; let
-// them run before a test file's environment goes away.
-afterAll(() => new Promise((resolve) => setTimeout(resolve, 500)));
+// them run before a test file's environment goes away. The static toasts and
+// dialogs live in roots of their own, with timers of seconds: close them first.
+afterAll(() => {
+  message.destroy();
+  notification.destroy();
+  Modal.destroyAll();
+  return new Promise((resolve) => setTimeout(resolve, 500));
+});
