@@ -8,6 +8,7 @@ import { StoreConnectWizard } from '../onboarding/StoreConnectWizard';
 import { WelcomeDialog } from '../onboarding/WelcomeDialog';
 import { AppHeader } from './AppHeader';
 import { Sidebar } from './Sidebar';
+import { useNarrowWindow } from './useNarrowWindow';
 
 function PageSpinner() {
   return (
@@ -24,6 +25,7 @@ export function AppLayout() {
   const [tourOpen, setTourOpen] = useState(false);
   const [wizardOpen, setWizardOpen] = useState(false);
   const checked = useRef(false);
+  const narrow = useNarrowWindow();
 
   useEffect(() => {
     if (checked.current) return;
@@ -33,7 +35,7 @@ export function AppLayout() {
 
   return (
     <div className="vl-app">
-      <Sidebar />
+      <Sidebar narrow={narrow} />
       <div className="vl-main">
         <AppHeader onStartTour={() => setTourOpen(true)} onConnectStore={() => setWizardOpen(true)} />
         <main className="vl-content">
