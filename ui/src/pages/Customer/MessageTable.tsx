@@ -4,6 +4,7 @@ import { Reply } from 'lucide-react';
 import type { BuyerMessage } from '../../api/customer';
 import { DASH } from '../../lib/format';
 import { messageStatusTag, openReplyLabel } from './logic';
+import '../../components/page.css';
 
 interface Props {
   rows: BuyerMessage[];
@@ -17,10 +18,15 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
     {
       title: '买家 / 订单',
       key: 'buyer',
+      width: 170,
       render: (_, m) => (
         <div>
-          <div>{m.buyer || DASH}</div>
-          <div className="vl-customer-small">{m.orderId || DASH}</div>
+          <div className="vl-clip" title={m.buyer ?? undefined}>
+            {m.buyer || DASH}
+          </div>
+          <div className="vl-customer-small vl-clip" title={m.orderId ?? undefined}>
+            {m.orderId || DASH}
+          </div>
         </div>
       ),
     },
@@ -29,23 +35,32 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
       key: 'content',
       render: (_, m) => (
         <div>
-          {m.subject && <div className="vl-customer-strong">{m.subject}</div>}
-          <div className="vl-customer-small vl-customer-clip">{m.body || DASH}</div>
+          {m.subject && (
+            <div className="vl-customer-strong vl-customer-clip" title={m.subject}>
+              {m.subject}
+            </div>
+          )}
+          <div className="vl-customer-small vl-customer-clip" title={m.body ?? undefined}>
+            {m.body || DASH}
+          </div>
         </div>
       ),
     },
     {
       title: '状态',
       dataIndex: 'status',
+      width: 90,
       render: (s: string) => {
         const tag = messageStatusTag(s);
         return <Tag color={tag.color}>{tag.text}</Tag>;
       },
     },
-    { title: '收到', dataIndex: 'receivedAt', render: (v: string | null) => v || DASH },
+    { title: '收到', dataIndex: 'receivedAt', width: 160, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
     {
       title: '操作',
       key: 'actions',
+      width: 100,
+      fixed: 'right',
       render: (_, m) => (
         <Button size="small" type="primary" icon={<Reply size={14} />} onClick={() => onReply(m)}>
           {openReplyLabel(m)}
@@ -61,6 +76,8 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
+      tableLayout="fixed"
+      scroll={{ x: 760 }}
       onRow={(m) => ({ onContextMenu: (e) => onContextMenu(m, e) })}
       locale={{
         emptyText: (

@@ -3,6 +3,7 @@ import { Button, Empty, Rate, Table, Tag, type TableColumnsType } from 'antd';
 import type { ReviewAlert } from '../../api/customer';
 import { DASH } from '../../lib/format';
 import { reviewProduct, reviewStatusTag } from './logic';
+import '../../components/page.css';
 
 interface Props {
   rows: ReviewAlert[];
@@ -13,7 +14,7 @@ interface Props {
 
 export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
   const columns: TableColumnsType<ReviewAlert> = [
-    { title: '商品', key: 'product', render: (_, r) => <span className="vl-customer-small">{reviewProduct(r)}</span> },
+    { title: '商品', key: 'product', width: 110, render: (_, r) => <span className="vl-customer-small vl-nowrap">{reviewProduct(r)}</span> },
     {
       title: '评分',
       dataIndex: 'rating',
@@ -25,16 +26,23 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
       key: 'content',
       render: (_, r) => (
         <div>
-          {r.title && <div className="vl-customer-strong">{r.title}</div>}
-          <div className="vl-customer-small vl-customer-clip">{r.body || DASH}</div>
+          {r.title && (
+            <div className="vl-customer-strong vl-customer-clip" title={r.title}>
+              {r.title}
+            </div>
+          )}
+          <div className="vl-customer-small vl-customer-clip" title={r.body ?? undefined}>
+            {r.body || DASH}
+          </div>
         </div>
       ),
     },
-    { title: '评价人', dataIndex: 'reviewer', render: (v: string | null) => v || DASH },
-    { title: '日期', dataIndex: 'reviewDate', render: (v: string | null) => v || DASH },
+    { title: '评价人', dataIndex: 'reviewer', width: 90, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
+    { title: '日期', dataIndex: 'reviewDate', width: 100, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
     {
       title: '状态',
       dataIndex: 'status',
+      width: 80,
       render: (s: string) => {
         const tag = reviewStatusTag(s);
         return <Tag color={tag.color}>{tag.text}</Tag>;
@@ -43,6 +51,8 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
     {
       title: '操作',
       key: 'actions',
+      width: 110,
+      fixed: 'right',
       render: (_, r) =>
         r.status === 'new' ? (
           <span className="vl-customer-actions">
@@ -64,6 +74,8 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
+      tableLayout="fixed"
+      scroll={{ x: 760 }}
       onRow={(r) => ({ onContextMenu: (e) => onContextMenu(r, e) })}
       locale={{
         emptyText: (
