@@ -24,9 +24,9 @@ function BackLink() {
 
 function Tile({ label, value, color }: { label: string; value: string; color?: string }) {
   return (
-    <Card size="small">
+    <Card size="small" className="vl-products-figure-tile">
       <div className="vl-products-stat-label">{label}</div>
-      <div className="vl-products-stat-value selectable" style={{ fontSize: 20, color }}>
+      <div className="vl-products-stat-value vl-products-figure selectable" style={{ color }}>
         {value}
       </div>
     </Card>
