@@ -53,7 +53,8 @@ const pillClass = (app) => exec(app, `const b = document.querySelector('.titleba
 
 /** Every size, theme and sidebar state with the pill as it is now. */
 async function checkHeader(t, app, state) {
-  for (const [w, h] of [[900, 600], [1330, 830]]) {
+  // 1221 px: the narrowest window whose open sidebar keeps its column and whose header is not narrow.
+  for (const [w, h] of [[900, 600], [1221, 800], [1330, 830]]) {
     await resizeWindow(app, w, h);
     for (const theme of ['light', 'dark']) {
       await setTheme(app, theme);
