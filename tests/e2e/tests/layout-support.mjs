@@ -6,18 +6,21 @@ import { click, exec, until } from './pages-support.mjs';
 // 60 characters, wider than any column or the switcher can show whole.
 export const LONG_NAME = '北美旗舰店超长名称用于检验标题栏在最小窗口下的收缩与省略效果'.padEnd(56, '店') + 'Long';
 
-/** Page-side: width of the first `n` characters of an element's text as laid out. */
+/**
+ * Page-side: width of the first `n` characters of an element's text in its
+ * own font. Measured on a canvas: WebKit clips a range's boxes at an
+ * ellipsis, so the laid-out text cannot tell how wide the cut part is.
+ */
 export const PREFIX_WIDTH = `
 const vlPrefixWidth = (el, n) => {
   const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
-  const text = walker.nextNode();
+  let text = walker.nextNode();
+  while (text && !text.data.trim()) text = walker.nextNode();
   if (!text) return 0;
-  const chars = [...text.data];
-  const end = chars.slice(0, n).join('').length;
-  const range = document.createRange();
-  range.setStart(text, 0);
-  range.setEnd(text, end);
-  return range.getBoundingClientRect().width;
+  const ctx = document.createElement('canvas').getContext('2d');
+  const s = getComputedStyle(el);
+  ctx.font = s.fontStyle + ' ' + s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily;
+  return ctx.measureText([...text.data.trim()].slice(0, n).join('')).width;
 };`;
 
 /**
@@ -65,7 +68,8 @@ export const headerGeometry = (app) =>
      const label = pick('.vl-store-label');
      const ellipsisWidth = (e) => {
        const ctx = document.createElement('canvas').getContext('2d');
-       ctx.font = getComputedStyle(e).font;
+       const s = getComputedStyle(e);
+       ctx.font = s.fontStyle + ' ' + s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily;
        return ctx.measureText('…').width;
      };
      const count = pick('.vl-store-count');
