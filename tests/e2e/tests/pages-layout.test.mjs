@@ -13,6 +13,8 @@ import {
 } from './pages-support.mjs';
 import { LONG_NAME, PREFIX_WIDTH } from './layout-support.mjs';
 
+const LONG_GROUP = '代运营客户甲的北美与欧洲站点合并管理分组（长名称）';
+
 const SIZES = [
   [900, 600],
   [1330, 830],
@@ -39,7 +41,7 @@ const tableFaults = (app) =>
   exec(
     app,
     `const W = innerWidth;
-     const LONG = ${JSON.stringify(LONG_NAME.slice(0, 20))};
+     const LONGS = [[${JSON.stringify(LONG_NAME.slice(0, 20))}, ${JSON.stringify(LONG_NAME)}], [${JSON.stringify(LONG_GROUP.slice(0, 12))}, ${JSON.stringify(LONG_GROUP)}]];
      const faults = [];
      const tables = [...document.querySelectorAll('.vl-content .ant-table-wrapper')].filter((t) => t.offsetParent !== null);
      const oneLine = (el) => {
@@ -80,13 +82,14 @@ const tableFaults = (app) =>
            const stars = [...td.querySelectorAll('.ant-rate-star')];
            if (stars.length && new Set(stars.map((s) => Math.round(s.getBoundingClientRect().top))).size > 1)
              faults.push('table ' + n + ' stacks its stars');
-           if (text.includes(LONG)) {
+           for (const [LONG, whole] of LONGS) {
+             if (!text.includes(LONG)) continue;
              const holder = [...td.querySelectorAll('*')].filter((e) => e.innerText && e.innerText.includes(LONG)).pop() || td;
              const titled = holder.closest('[title]');
              if (holder.scrollWidth <= holder.clientWidth || getComputedStyle(holder).textOverflow !== 'ellipsis')
-               faults.push('table ' + n + ' shows the long name uncut (' + holder.scrollWidth + ' in ' + holder.clientWidth + ')');
-             if (!titled || !td.contains(titled) || !titled.getAttribute('title').includes(${JSON.stringify(LONG_NAME)}))
-               faults.push('table ' + n + ' gives no full name on hover');
+               faults.push('table ' + n + ' shows "' + LONG + '…" uncut (' + holder.scrollWidth + ' in ' + holder.clientWidth + ')');
+             if (!titled || !td.contains(titled) || !titled.getAttribute('title').includes(whole))
+               faults.push('table ' + n + ' gives no whole "' + LONG + '…" on hover');
            }
          }
        }
@@ -105,7 +108,12 @@ async function showPage(app, [route, subtitle, tab]) {
 test('layout: every table keeps its actions in view, cuts long names, keeps fixed widths and never wraps figures', async (t) => {
   const app = await startPages(t);
   await ok(app, 'seed_demo_data');
-  const id = await addStore(app, LONG_NAME, 'ATVPDKIKX0DER');
+  // The long store sits in a group with a long name.
+  const groupId = await ok(app, 'create_store_group', { input: { name: LONG_GROUP } });
+  const id = await ok(app, 'add_store_authorization', {
+    input: { displayName: LONG_NAME, region: 'NA', marketplaceId: 'ATVPDKIKX0DER', currency: 'USD', groupId,
+      lwaClientId: 'amzn1.application-oa2-client.e2e', lwaClientSecret: 'secret', refreshToken: 'Atzr|e2e' },
+  });
   // The long store gets rows wherever a page lists a store's records.
   for (const s of await ok(app, 'list_stores', {}))
     await ok(app, 'add_review', { input: { storeId: s.id, asin: 'B0LONGNAME1', rating: 2, title: LONG_NAME, body: LONG_NAME, reviewer: 'R***' } });
@@ -236,7 +244,8 @@ const cutValues = (app) =>
        if (!node) continue;
        selects++;
        const text = node.data.trim();
-       ctx.font = getComputedStyle(value).font;
+       const vs = getComputedStyle(value);
+       ctx.font = vs.fontStyle + ' ' + vs.fontWeight + ' ' + vs.fontSize + ' ' + vs.fontFamily;
        const need = vlPrefixWidth(value, 12) + ([...text].length > 12 ? ctx.measureText('…').width : 0);
        const range = document.createRange();
        range.selectNodeContents(node);
@@ -269,6 +278,7 @@ test('layout: tile figures are never cut and select values keep twelve character
           await chooseOption(app, '.vl-listing-locale', '英国 UK（英语）');
           await chooseOption(app, '.vl-listing-store', `${LONG_NAME}（US）`);
         }
+        if (page[0] === '/customer') await chooseOption(app, '.vl-customer-store-select', `${LONG_NAME}（US）`);
         const { faults: f, selects } = await cutValues(app);
         if (f.length) faults[`${page[0]} ${w}×${h} ${theme}`] = f;
         if (page[0] === '/listing') assert.equal(selects, 2, 'both listing selects measured');

@@ -23,7 +23,14 @@ const COLUMNS: TableColumnsType<StoreOverviewRow> = [
     title: '分组',
     dataIndex: 'groupName',
     width: 120,
-    render: (g: string | null) => (g === null ? <span style={{ color: 'var(--text-muted)' }}>{DASH}</span> : <Tag>{g}</Tag>),
+    render: (g: string | null) =>
+      g === null ? (
+        <span style={{ color: 'var(--text-muted)' }}>{DASH}</span>
+      ) : (
+        <Tag className="vl-clip-tag" title={g}>
+          {g}
+        </Tag>
+      ),
   },
   { title: '今日销售', dataIndex: 'settlementTotal', align: 'right', width: 120, render: (v: number) => formatMoney(v) },
   {

@@ -49,7 +49,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
         g === null ? (
           <span style={{ color: 'var(--text-muted)' }}>{DASH}</span>
         ) : (
-          <Tag className="vl-stores-group" title={g}>
+          <Tag className="vl-clip-tag" title={g}>
             {g}
           </Tag>
         ),
