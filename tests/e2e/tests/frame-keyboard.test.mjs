@@ -66,7 +66,9 @@ test('frame: Tab walks the header to the window buttons, each with a visible foc
     }
     // Every control of the frame on the way shows where the focus is.
     const names = header.map((f) => f.name);
-    for (const n of ['收起侧栏', '新手引导', '告警通知', '设置']) assert.ok(names.includes(n), `${theme}: ${n} reached (${names})`);
+    // At 900 px the sidebar starts folded, so its button offers to open it.
+    assert.ok(names.includes('收起侧栏') || names.includes('展开侧栏'), `${theme}: the sidebar button reached (${names})`);
+    for (const n of ['新手引导', '告警通知', '设置']) assert.ok(names.includes(n), `${theme}: ${n} reached (${names})`);
     const hidden = seen.filter((f) => !f.visible).map((f) => f.name);
     assert.deepEqual(hidden, [], `${theme}: focus without a visible style`);
     await app.screenshot(t.artifact(`focus-close-${theme}.png`));

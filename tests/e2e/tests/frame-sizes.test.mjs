@@ -9,6 +9,7 @@ import { geometry, isViewable, waitFor, xdotool } from '../lib/x11.mjs';
 import {
   addStore, click, clickText, exec, ok, popupSettled, resizeWindow, setTheme, settle, shoot, startPages, until,
 } from './pages-support.mjs';
+import { setSidebar as setSidebarOpen } from './layout-support.mjs';
 
 // 60 characters, wider than the switcher can ever show whole.
 const LONG_NAME = '北美旗舰店超长名称用于检验标题栏在最小窗口下的收缩与省略效果'.padEnd(56, '店') + 'Long';
@@ -45,15 +46,8 @@ const headerLayout = (app) =>
      };`,
   );
 
-async function setSidebar(app, collapsed) {
-  const now = await exec(app, `return document.querySelector('.vl-sidebar').classList.contains('vl-sidebar-collapsed');`);
-  if (now !== collapsed) await click(app, '.vl-header-left > button');
-  await until(
-    app,
-    `Math.round(document.querySelector('.vl-sidebar').getBoundingClientRect().width) === ${collapsed ? 60 : 220}`,
-    collapsed ? 'a collapsed sidebar' : 'an open sidebar',
-  );
-}
+// Below 1200 px an open sidebar floats over the page: its menu's right edge tells.
+const setSidebar = (app, collapsed) => setSidebarOpen(app, !collapsed);
 
 function checkLayout(layout, where) {
   assert.deepEqual(layout.bad, [], `${where}: controls outside the window or covered`);

@@ -167,9 +167,9 @@ test('pages: dashboard cards and badges reflow with the window; a store change r
   const app = await startPages(t);
   await until(app, `document.querySelectorAll('.vl-sync-badge').length === 3 && !document.querySelector('.ant-spin-spinning')`, 'loaded');
   const cases = [
-    // window, theme, cards a row, badge rows
+    // window, theme, cards a row, badge rows (below 1200 px the sidebar is folded to its rail)
     [[1330, 830], 'light', 4, 1],
-    [[1100, 760], 'light', 2, 2],
+    [[1100, 760], 'light', 2, 1],
     [[1000, 700], 'dark', 2, 2],
     [[900, 600], 'dark', 2, 2],
     [[1330, 830], 'dark', 4, 1],

@@ -37,6 +37,7 @@ export function AppHeader({ onStartTour, onConnectStore }: Props) {
       <div className="vl-header-left">
         <Button
           type="text"
+          className="vl-sidebar-toggle"
           aria-label={collapsed ? '展开侧栏' : '收起侧栏'}
           icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />}
           onClick={toggleSidebar}

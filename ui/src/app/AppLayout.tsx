@@ -5,6 +5,7 @@ import { ErrorBoundary } from '../components/ErrorBoundary';
 import { shouldShowWelcome } from '../onboarding/onboardingSeen';
 import { AppHeader } from './AppHeader';
 import { Sidebar } from './Sidebar';
+import { useNarrowWindow } from './useNarrowWindow';
 
 // The onboarding dialogs are fetched on their first opening, not before the
 // first paint.
@@ -36,6 +37,7 @@ export function AppLayout() {
   const [tourOpen, setTourOpen] = useState(false);
   const [wizardOpen, setWizardOpen] = useState(false);
   const checked = useRef(false);
+  const narrow = useNarrowWindow();
 
   useEffect(() => {
     if (checked.current) return;
@@ -45,7 +47,7 @@ export function AppLayout() {
 
   return (
     <div className="vl-app">
-      <Sidebar />
+      <Sidebar narrow={narrow} />
       <div className="vl-main">
         <AppHeader onStartTour={() => setTourOpen(true)} onConnectStore={() => setWizardOpen(true)} />
         <main className="vl-content">

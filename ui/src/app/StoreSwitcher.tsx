@@ -9,6 +9,9 @@ import { ALL, ALL_STORES_LABEL, selectionStore } from '../stores/selection';
 
 const EMPTY_LABEL = '未接入店铺';
 
+/** The label never shrinks below its first six characters (1 em each at most) and the ellipsis after them. */
+const labelFloor = (label: string) => ([...label].length > 6 ? '7em' : `${[...label].length}em`);
+
 /** Header store picker and group filter; only the header reads the choice. */
 export function StoreSwitcher() {
   const currentStoreId = selectionStore((s) => s.currentStoreId);
@@ -42,6 +45,7 @@ export function StoreSwitcher() {
   }, [load]);
 
   const empty = stores.length === 0;
+  const label = empty ? EMPTY_LABEL : currentStoreLabel;
   const items: MenuProps['items'] = empty
     ? [
         {
@@ -74,8 +78,8 @@ export function StoreSwitcher() {
       >
         <button type="button" className="vl-store-button">
           <Layers size={16} color="var(--accent)" />
-          <span className="vl-store-label" title={empty ? undefined : currentStoreLabel}>
-            {empty ? EMPTY_LABEL : currentStoreLabel}
+          <span className="vl-store-label" title={empty ? undefined : currentStoreLabel} style={{ minWidth: labelFloor(label) }}>
+            {label}
           </span>
           {!empty && <span className="vl-store-count">{stores.length}</span>}
           <ChevronDown size={16} color="var(--text-secondary)" />

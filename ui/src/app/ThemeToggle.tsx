@@ -15,7 +15,10 @@ export function ThemeToggle() {
   const { icon, tip } = LOOK[theme];
   return (
     <Tooltip title={tip}>
-      <Button type="text" icon={icon} onClick={toggleTheme} aria-label={tip} />
+      {/* The icon changes under the pointer on every click; were it the
+          hovered element, its removal would lose the pointer's leave and
+          keep the tip open. */}
+      <Button type="text" className="vl-theme-toggle" icon={icon} onClick={toggleTheme} aria-label={tip} />
     </Tooltip>
   );
 }

@@ -52,7 +52,13 @@ export function VersionPill({ updater }: Props) {
           {current}
           {arrow}
           {installing ? <RefreshCw size={12} className="update-badge-spin" /> : <CircleCheck size={12} />}
-          <span>{installing ? '重启中…' : `${next} · 重启更新`}</span>
+          {installing ? (
+            <span>重启中…</span>
+          ) : (
+            <span>
+              <span className="version-pill-next">{next} · </span>重启更新
+            </span>
+          )}
         </button>
       </Hover>
     );
@@ -64,7 +70,7 @@ export function VersionPill({ updater }: Props) {
           {current}
           {arrow}
           <Download size={12} className="update-badge-bounce" />
-          <span>{next}</span>
+          <span className="version-pill-next">{next}</span>
           <span className="version-pill-pct">{progress}%</span>
         </button>
       </Hover>

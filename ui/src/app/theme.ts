@@ -21,6 +21,9 @@ const PALETTES = {
     borderSecondary: '#2a2a2d',
     tooltipBg: '#2a2a2d',
     tooltipText: '#dcdcde',
+    legible: '#9a9a9e',
+    menuSelectedBg: '#2a4a82',
+    menuSelectedText: '#ffffff',
   },
   light: {
     primary: '#2563eb',
@@ -37,6 +40,9 @@ const PALETTES = {
     borderSecondary: '#eef1f6',
     tooltipBg: '#1d2129',
     tooltipText: '#ffffff',
+    legible: '#5c6470',
+    menuSelectedBg: '#eff4ff',
+    menuSelectedText: '#1d4ed8',
   },
 } as const;
 
@@ -72,11 +78,16 @@ export function themeConfig(mode: ResolvedTheme): ThemeConfig {
       Button: { borderRadius: 6 },
       Input: { borderRadius: 6 },
       Select: { borderRadius: 6 },
-      Table: { borderRadius: 6 },
+      // Empty tables say so in a colour that reads at 4.5 : 1.
+      Table: { borderRadius: 6, colorTextDisabled: p.legible },
       Modal: { borderRadiusLG: 12 },
       Tooltip: { colorBgSpotlight: p.tooltipBg, colorTextLightSolid: p.tooltipText },
-      // The collapsed sidebar is 60 px wide.
-      Menu: { collapsedWidth: 60 },
+      // The collapsed sidebar is 60 px wide; the selected entry reads at 4.5 : 1.
+      Menu: { collapsedWidth: 60, itemSelectedBg: p.menuSelectedBg, itemSelectedColor: p.menuSelectedText },
+      Empty: { colorTextDescription: p.legible },
+      List: { colorTextDisabled: p.legible },
+      // Tags at the component font size, not the library's derived 10 px.
+      Tag: { fontSizeSM: 13 },
     },
   };
 }

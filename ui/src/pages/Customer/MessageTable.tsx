@@ -5,6 +5,7 @@ import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
 import type { BuyerMessage } from './api';
 import { messageStatusTag, openReplyLabel } from './logic';
+import '../../components/page.css';
 
 interface Props {
   rows: BuyerMessage[];
@@ -18,10 +19,15 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
     {
       title: '买家 / 订单',
       key: 'buyer',
+      width: 170,
       render: (_, m) => (
         <div>
-          <div>{m.buyer || DASH}</div>
-          <div className="vl-customer-small">{m.orderId || DASH}</div>
+          <div className="vl-clip" title={m.buyer ?? undefined}>
+            {m.buyer || DASH}
+          </div>
+          <div className="vl-customer-small vl-clip" title={m.orderId ?? undefined}>
+            {m.orderId || DASH}
+          </div>
         </div>
       ),
     },
@@ -30,23 +36,32 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
       key: 'content',
       render: (_, m) => (
         <div>
-          {m.subject && <div className="vl-customer-strong">{m.subject}</div>}
-          <div className="vl-customer-small vl-customer-clip">{m.body || DASH}</div>
+          {m.subject && (
+            <div className="vl-customer-strong vl-customer-clip" title={m.subject}>
+              {m.subject}
+            </div>
+          )}
+          <div className="vl-customer-small vl-customer-clip" title={m.body ?? undefined}>
+            {m.body || DASH}
+          </div>
         </div>
       ),
     },
     {
       title: '状态',
       dataIndex: 'status',
+      width: 90,
       render: (s: string) => {
         const tag = messageStatusTag(s);
         return <Tag color={tag.color}>{tag.text}</Tag>;
       },
     },
-    { title: '收到', dataIndex: 'receivedAt', render: (v: string | null) => v || DASH },
+    { title: '收到', dataIndex: 'receivedAt', width: 160, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
     {
       title: '操作',
       key: 'actions',
+      width: 100,
+      fixed: 'right',
       render: (_, m) => (
         <Button size="small" type="primary" icon={<Reply size={14} />} onClick={() => onReply(m)}>
           {openReplyLabel(m)}
@@ -62,6 +77,8 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
+      tableLayout="fixed"
+      scroll={{ x: 760 }}
       onRow={(m) => rowKeyProps(m, onContextMenu)}
       locale={{ emptyText: <SimpleEmpty text="暂无买家消息，接入 SP-API 消息同步后汇入（待 T44），或手动录入演示" /> }}
     />

@@ -4,6 +4,7 @@ import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
 import type { ReviewAlert } from './api';
 import { reviewProduct, reviewStatusTag } from './logic';
+import '../../components/page.css';
 
 interface Props {
   rows: ReviewAlert[];
@@ -14,7 +15,7 @@ interface Props {
 
 export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
   const columns: TableColumnsType<ReviewAlert> = [
-    { title: '商品', key: 'product', render: (_, r) => <span className="vl-customer-small">{reviewProduct(r)}</span> },
+    { title: '商品', key: 'product', width: 110, render: (_, r) => <span className="vl-customer-small vl-nowrap">{reviewProduct(r)}</span> },
     {
       title: '评分',
       dataIndex: 'rating',
@@ -26,16 +27,23 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
       key: 'content',
       render: (_, r) => (
         <div>
-          {r.title && <div className="vl-customer-strong">{r.title}</div>}
-          <div className="vl-customer-small vl-customer-clip">{r.body || DASH}</div>
+          {r.title && (
+            <div className="vl-customer-strong vl-customer-clip" title={r.title}>
+              {r.title}
+            </div>
+          )}
+          <div className="vl-customer-small vl-customer-clip" title={r.body ?? undefined}>
+            {r.body || DASH}
+          </div>
         </div>
       ),
     },
-    { title: '评价人', dataIndex: 'reviewer', render: (v: string | null) => v || DASH },
-    { title: '日期', dataIndex: 'reviewDate', render: (v: string | null) => v || DASH },
+    { title: '评价人', dataIndex: 'reviewer', width: 90, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
+    { title: '日期', dataIndex: 'reviewDate', width: 100, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
     {
       title: '状态',
       dataIndex: 'status',
+      width: 80,
       render: (s: string) => {
         const tag = reviewStatusTag(s);
         return <Tag color={tag.color}>{tag.text}</Tag>;
@@ -44,6 +52,8 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
     {
       title: '操作',
       key: 'actions',
+      width: 110,
+      fixed: 'right',
       render: (_, r) =>
         r.status === 'new' ? (
           <span className="vl-customer-actions">
@@ -65,6 +75,8 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
       dataSource={rows}
       loading={loading}
       pagination={{ pageSize: 10, hideOnSinglePage: true }}
+      tableLayout="fixed"
+      scroll={{ x: 760 }}
       onRow={(r) => rowKeyProps(r, onContextMenu)}
       locale={{ emptyText: <SimpleEmpty text="暂无差评，接入评价同步后自动汇入（待 T44），或手动录入演示" /> }}
     />

@@ -25,9 +25,9 @@ function BackLink() {
 
 function Tile({ label, value, color }: { label: string; value: string; color?: string }) {
   return (
-    <Card size="small" className="vl-figure-card">
+    <Card size="small" className="vl-figure-card vl-products-figure-tile">
       <div className="vl-figure-label">{label}</div>
-      <div className="vl-figure-value selectable" style={{ fontSize: 20, color }}>
+      <div className="vl-figure-value vl-products-figure selectable" style={{ color }}>
         {value}
       </div>
     </Card>

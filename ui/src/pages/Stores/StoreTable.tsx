@@ -5,6 +5,7 @@ import { DestructivePopconfirm } from '../../components/DestructivePopconfirm';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { statusLook } from './stores';
+import '../../components/page.css';
 
 export const DELETE_CONFIRM_TEXT = '软删除，数据可恢复；同时应清理其凭据与缓存。';
 
@@ -25,17 +26,18 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
       title: '店铺名',
       key: 'name',
       render: (_, s) => (
-        <span className="vl-stores-name">
+        <span className="vl-stores-name" title={s.displayName}>
           <StoreIcon size={16} color="var(--accent)" />
-          {s.displayName}
+          <span className="vl-clip">{s.displayName}</span>
         </span>
       ),
     },
     {
       title: '站点 / 市场',
       key: 'marketplace',
+      width: 150,
       render: (_, s) => (
-        <span>
+        <span className="vl-clip" title={`${s.countryCode} · ${s.marketplaceName} (${s.region})`}>
           {s.countryCode} · {s.marketplaceName} <span className="vl-small-text">({s.region})</span>
         </span>
       ),
@@ -43,11 +45,20 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
     {
       title: '分组',
       dataIndex: 'groupName',
-      render: (g: string | null) => (g === null ? <span style={{ color: 'var(--text-muted)' }}>{DASH}</span> : <Tag>{g}</Tag>),
+      width: 100,
+      render: (g: string | null) =>
+        g === null ? (
+          <span style={{ color: 'var(--text-muted)' }}>{DASH}</span>
+        ) : (
+          <Tag className="vl-clip-tag" title={g}>
+            {g}
+          </Tag>
+        ),
     },
     {
       title: '授权状态',
       dataIndex: 'status',
+      width: 100,
       render: (status: string) => {
         const look = statusLook(status);
         return <Tag color={look.color}>{look.label}</Tag>;
@@ -56,12 +67,15 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
     {
       title: '上次同步',
       key: 'lastSync',
+      width: 90,
       render: () => <span style={{ color: 'var(--text-secondary)' }}>{DASH}</span>,
     },
     {
       title: '操作',
       key: 'actions',
       align: 'center',
+      width: 120,
+      fixed: 'right',
       render: (_, s) => (
         <span style={{ whiteSpace: 'nowrap' }}>
           <Button type="link" size="small" onClick={() => onEdit(s)}>
@@ -113,7 +127,8 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
       dataSource={rows}
       loading={loading}
       pagination={false}
-      scroll={{ x: 'max-content' }}
+      tableLayout="fixed"
+      scroll={{ x: 720 }}
       locale={{ emptyText: empty }}
       onRow={(s) => rowKeyProps(s, onRowMenu)}
     />

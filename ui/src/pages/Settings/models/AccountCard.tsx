@@ -42,8 +42,14 @@ function ModelRow({ model, testing, ...act }: { model: AiModel; testing: boolean
     >
       <div className="vl-model-main">
         <Tag className="vl-model-kind">{kindLabel(model.kind)}</Tag>
-        <span className="vl-model-id">{model.model}</span>
-        {model.displayName && <span className="vl-model-display">{model.displayName}</span>}
+        <span className="vl-model-id" title={model.model}>
+          {model.model}
+        </span>
+        {model.displayName && (
+          <span className="vl-model-display" title={model.displayName}>
+            {model.displayName}
+          </span>
+        )}
         {model.isDefault && <Tag color="gold">默认</Tag>}
       </div>
     </List.Item>
@@ -58,7 +64,9 @@ export function AccountCard({ account, models, testingModel, onAddModel, onEdit,
       className="vl-account-card"
       title={
         <span className="vl-account-title">
-          {account.name}
+          <span className="vl-account-name" title={account.name}>
+            {account.name}
+          </span>
           <Tag>{protocolTag(account.protocol)}</Tag>
           {account.hasKey ? <Tag color="success">已配 Key</Tag> : <Tag>未配 Key</Tag>}
         </span>
