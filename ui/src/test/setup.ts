@@ -44,9 +44,10 @@ afterEach(() => cleanup());
 // Closing animations of dialogs and pop-ups finish on timers of their own; let
 // them run before a test file's environment goes away. The static toasts and
 // dialogs live in roots of their own, with timers of seconds: close them first.
+// (Asked with nothing shown, the static services would mount their roots.)
 afterAll(() => {
-  message.destroy();
-  notification.destroy();
+  if (document.querySelector('.ant-message')) message.destroy();
+  if (document.querySelector('.ant-notification')) notification.destroy();
   Modal.destroyAll();
   return new Promise((resolve) => setTimeout(resolve, 500));
 });
