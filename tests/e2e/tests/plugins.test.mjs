@@ -85,9 +85,14 @@ test('a store answers every command, saves on its own, and survives a restart', 
   assert.equal(await ok(app, 'plugin:store|length', { rid }), 0);
   assert.equal(await ok(app, 'plugin:store|set', { rid, key: 'kept', value: '保留' }), null);
   assert.equal(await ok(app, 'plugin:store|save', { rid }), null);
-  assert.equal(await ok(app, 'plugin:store|set', { rid, key: 'dropped', value: 1 }), null);
-  assert.equal(await ok(app, 'plugin:store|reload', { rid }), null);
-  assert.deepEqual(await ok(app, 'plugin:store|keys', { rid }), ['kept']);
+  // reload takes the file's content; on a store that saves only by hand, so
+  // no auto-save can write the change first on a slow machine.
+  const manual = await ok(app, 'plugin:store|load', { path: 'prefs/manual.json', options: { autoSave: false } });
+  assert.equal(await ok(app, 'plugin:store|set', { rid: manual, key: 'kept', value: '保留' }), null);
+  assert.equal(await ok(app, 'plugin:store|save', { rid: manual }), null);
+  assert.equal(await ok(app, 'plugin:store|set', { rid: manual, key: 'dropped', value: 1 }), null);
+  assert.equal(await ok(app, 'plugin:store|reload', { rid: manual }), null);
+  assert.deepEqual(await ok(app, 'plugin:store|keys', { rid: manual }), ['kept']);
 
   // A change followed at once by the end of the program: the save still
   // pending when the loop ends is written before the process goes.
