@@ -32,44 +32,54 @@ export async function find(app, selector, { xpath = false, timeout = 10000 } = {
 
 export const findText = (app, text, opts) => find(app, textXPath(text), { ...opts, xpath: true });
 
-// Where the element is, and whether a finite animation runs on it or around
-// it (a dialog zooming in).
-const PLACE = `const el = arguments[0];
+// What an element's place on screen depends on: its own and its ancestors'
+// rc-motion phases and running (finite) animations or transitions. Returns
+// false while something moves it, else its box, so two equal boxes in a row
+// mean it is at rest.
+const RESTING_BOX = `
+  const el = arguments[0];
+  if (!el.isConnected) return 'gone';
+  for (let e = el; e; e = e.parentElement) {
+    if (typeof e.className === 'string' && /-(enter|appear|leave)\\b/.test(e.className)) return false;
+  }
+  const moving = document.getAnimations().some((a) =>
+    a.playState === 'running' && a.effect && a.effect.target && a.effect.target.contains(el) &&
+    a.effect.getComputedTiming().iterations !== Infinity);
+  if (moving) return false;
   const r = el.getBoundingClientRect();
-  const moving = document.getAnimations().some((a) => a.playState === 'running' && a.effect?.target instanceof Element &&
-    a.effect.getComputedTiming().iterations !== Infinity && a.effect.target.contains(el));
-  return moving ? null : [r.x, r.y, r.width, r.height].join();`;
+  return [r.x, r.y, r.width, r.height].join(' ');`;
 
 /**
- * Waits (up to 5 s) until the element stands still: no animation around it
- * and the same place twice 100 ms apart. Without compositing WebKit animates
- * on the page's own thread, and WebDriver aims its click at where the
- * element is at that moment.
+ * Waits until the element stops moving: a dialog zooms in from the pointer
+ * and a pop-up slides in. WebDriver aims at where the element is when it
+ * looks, and the press lands a moment later, so a click during the motion
+ * hits the mask or the dialog's margin (a loaded machine stretches the
+ * motion to seconds). Gives up quietly after `timeout`; the click then
+ * fails or lands as it would have.
  */
-async function standingStill(app, id) {
+async function atRest(app, id, timeout = 10000) {
+  const end = Date.now() + timeout;
   let last = null;
-  await waitFor(
-    async () => {
-      const place = await app.execute(PLACE, { [ELEMENT]: id }).catch(() => 'gone');
-      const still = place !== null && place === last;
-      last = place;
-      return still;
-    },
-    { timeout: 5000, interval: 100, what: 'the element to stand still' },
-  ).catch(() => undefined);
+  while (Date.now() < end) {
+    const box = await app.execute(RESTING_BOX, { [ELEMENT]: id }).catch(() => 'gone');
+    if (box === 'gone') return;
+    if (box && box === last) return;
+    last = box;
+    await sleep(50);
+  }
 }
 
 /**
- * Clicks the element `locate` finds. While a dialog or pop-up is still
- * sliding in, WebDriver calls its content "not interactable" (or the element
- * is replaced meanwhile); on a loaded machine that lasts a while, so the
- * click is retried until it lands or 10 s have passed.
+ * Clicks the element `locate` finds, once it is at rest. While a dialog or
+ * pop-up is still sliding in, WebDriver calls its content "not interactable"
+ * (or the element is replaced meanwhile); on a loaded machine that lasts a
+ * while, so the click is retried until it lands or 10 s have passed.
  */
 async function clickWhenReady(app, locate) {
   const end = Date.now() + 10000;
   for (;;) {
     const id = await locate();
-    await standingStill(app, id);
+    await atRest(app, id);
     try {
       await app.whileRepainting(() => app.session('POST', `/element/${id}/click`, {}));
       return;
@@ -89,6 +99,7 @@ export const clickText = (app, text, opts) => clickWhenReady(app, () => findText
 /** A real right click on the element (opens the page's own row menus). */
 export async function rightClick(app, selector, opts) {
   const id = await find(app, selector, opts);
+  await atRest(app, id);
   // Pointer actions do not scroll the element into view as clicks do; and
   // WebKit refuses table rows as an action origin, so aim at the centre.
   const [x, y] = await app.execute(
@@ -117,6 +128,7 @@ export async function rightClick(app, selector, opts) {
 /** A real double click with the pointer on the element's centre. */
 export async function doubleClick(app, selector, opts) {
   const id = await find(app, selector, opts);
+  await atRest(app, id);
   const press = [
     { type: 'pointerDown', button: 0 },
     { type: 'pointerUp', button: 0 },
