@@ -1,7 +1,8 @@
 import { Table, Tag, type TableColumnsType } from 'antd';
-import { DASH, formatMoney, formatRate } from '../../lib/format';
+import { formatMoney, formatRate } from '../../lib/format';
 import type { StoreOverviewRow } from './api';
 import { storeStatusLook } from './status';
+import { GroupCell } from '../../components/GroupCell';
 import '../../components/page.css';
 
 const COLUMNS: TableColumnsType<StoreOverviewRow> = [
@@ -23,14 +24,7 @@ const COLUMNS: TableColumnsType<StoreOverviewRow> = [
     title: '分组',
     dataIndex: 'groupName',
     width: 120,
-    render: (g: string | null) =>
-      g === null ? (
-        <span style={{ color: 'var(--text-muted)' }}>{DASH}</span>
-      ) : (
-        <Tag className="vl-clip-tag" title={g}>
-          {g}
-        </Tag>
-      ),
+    render: (g: string | null) => <GroupCell name={g} />,
   },
   { title: '今日销售', dataIndex: 'settlementTotal', align: 'right', width: 120, render: (v: number) => formatMoney(v) },
   {

@@ -5,6 +5,7 @@ import { DestructivePopconfirm } from '../../components/DestructivePopconfirm';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { DASH } from '../../lib/format';
 import { statusLook } from './stores';
+import { GroupCell } from '../../components/GroupCell';
 import '../../components/page.css';
 
 export const DELETE_CONFIRM_TEXT = '软删除，数据可恢复；同时应清理其凭据与缓存。';
@@ -46,14 +47,7 @@ export function StoreTable({ rows, loading, demoLoading, onEdit, onDelete, onRow
       title: '分组',
       dataIndex: 'groupName',
       width: 100,
-      render: (g: string | null) =>
-        g === null ? (
-          <span style={{ color: 'var(--text-muted)' }}>{DASH}</span>
-        ) : (
-          <Tag className="vl-clip-tag" title={g}>
-            {g}
-          </Tag>
-        ),
+      render: (g: string | null) => <GroupCell name={g} />,
     },
     {
       title: '授权状态',
