@@ -7,12 +7,10 @@ import assert from 'node:assert/strict';
 import { test } from '../lib/harness.mjs';
 import { geometry, isViewable, waitFor, xdotool } from '../lib/x11.mjs';
 import {
-  addStore, click, clickText, exec, ok, popupSettled, resizeWindow, setTheme, settle, shoot, startPages, until,
+  chooseNewStore, click, clickText, exec, ok, popupSettled, resizeWindow, setTheme, settle, shoot, startPages, until,
 } from './pages-support.mjs';
-import { setSidebar as setSidebarOpen } from './layout-support.mjs';
+import { LONG_NAME, setSidebar as setSidebarOpen } from './layout-support.mjs';
 
-// 60 characters, wider than the switcher can ever show whole.
-const LONG_NAME = '北美旗舰店超长名称用于检验标题栏在最小窗口下的收缩与省略效果'.padEnd(56, '店') + 'Long';
 const SIZES = [
   [900, 600],
   [1000, 700],
@@ -67,13 +65,7 @@ for (const theme of ['light', 'dark']) {
 async function checkSizes(t, theme) {
   const app = await startPages(t);
   assert.equal(LONG_NAME.length, 60);
-  const id = await addStore(app, LONG_NAME, 'ATVPDKIKX0DER');
-  await exec(app, `window.dispatchEvent(new Event('vl:stores-changed'));`);
-  await until(app, `document.querySelector('.vl-store-count')?.innerText === '1'`, 'the store in the switcher');
-  await click(app, '.vl-store-button');
-  await popupSettled(app);
-  await click(app, `.ant-dropdown-menu-item[data-menu-id$="${id}"]`);
-  await until(app, `document.querySelector('.vl-store-label').innerText === ${JSON.stringify(`${LONG_NAME}（US）`)}`, 'the long store chosen');
+  await chooseNewStore(app, LONG_NAME);
   await settle(400);
 
   {

@@ -14,7 +14,7 @@ import { test } from '../lib/harness.mjs';
 import { makeReleaseKit, startUpdateServer } from '../fixtures/update-server.mjs';
 import { waitFor } from '../lib/x11.mjs';
 import {
-  addStore, click, clickText, exec, okVlcall, popupSettled, resizeWindow, setTheme, settle, shoot, until, waitText,
+  chooseNewStore, click, clickText, exec, okVlcall, resizeWindow, setTheme, settle, shoot, until, waitText,
 } from './pages-support.mjs';
 import { headerGeometry, LONG_NAME, setSidebar } from './layout-support.mjs';
 
@@ -38,13 +38,7 @@ async function launch(t, server) {
     },
   });
   await waitText(app, '多店聚合驾驶舱', 20000);
-  const id = await addStore(app, LONG_NAME, 'ATVPDKIKX0DER');
-  await exec(app, `window.dispatchEvent(new Event('vl:stores-changed'));`);
-  await until(app, `document.querySelector('.vl-store-count')?.innerText === '1'`, 'the store in the switcher');
-  await click(app, '.vl-store-button');
-  await popupSettled(app);
-  await click(app, `.ant-dropdown-menu-item[data-menu-id$="${id}"]`);
-  await until(app, `document.querySelector('.vl-store-label').innerText === ${JSON.stringify(`${LONG_NAME}（US）`)}`, 'the long store chosen');
+  await chooseNewStore(app, LONG_NAME);
   await settle(400);
   return app;
 }

@@ -265,6 +265,21 @@ export async function addStore(app, displayName, marketplaceId) {
   });
 }
 
+/**
+ * Connects a store in the United States marketplace and chooses it in the
+ * header's store switcher, as a user would; returns its id.
+ */
+export async function chooseNewStore(app, displayName) {
+  const id = await addStore(app, displayName, 'ATVPDKIKX0DER');
+  await exec(app, `window.dispatchEvent(new Event('vl:stores-changed'));`);
+  await until(app, `document.querySelector('.vl-store-count')?.innerText === '1'`, 'the store in the switcher');
+  await click(app, '.vl-store-button');
+  await popupSettled(app);
+  await click(app, `.ant-dropdown-menu-item[data-menu-id$="${id}"]`);
+  await until(app, `document.querySelector('.vl-store-label').innerText === ${JSON.stringify(`${displayName}（US）`)}`, 'the store chosen');
+  return id;
+}
+
 /** Lets animations (dialogs, menus) settle before a screenshot. */
 export const settle = (ms = 600) => sleep(ms);
 
