@@ -1,6 +1,6 @@
 // Legibility in both themes, computed from the colours the window draws
 // (WCAG 2.2: 4.5 : 1 for text, 3 : 1 for focus rings): one focus ring for
-// every control reached by Tab, empty-state texts, the selected sidebar
+// every control reached by Tab, empty-state and secondary texts, the selected sidebar
 // entry, tags at the component font size, boxes that stay apart from their
 // card in the dark; and the theme button's tip, which must close when the
 // pointer leaves after a click (real pointer moves through xdotool).
@@ -107,19 +107,25 @@ const legibility = (app) =>
      return {
        empty: texts('.ant-empty-description, .ant-table-placeholder .ant-table-cell, .ant-list-empty-text').filter((x) => x.text),
        selected: texts('.vl-sidebar .ant-menu-item-selected .ant-menu-title-content'),
+       // Secondary texts: page subtitles and the labels of figure cards.
+       secondary: texts('.vl-page-subtitle, .vl-figure-card .vl-figure-label'),
        tags: [...document.querySelectorAll('.vl-content .ant-table .ant-tag, .vl-content .vl-listing-draft .ant-tag')].filter(visible)
          .map((e) => ({ text: e.innerText.trim(), size: getComputedStyle(e).fontSize, ratio: vlTextRatio(e) })),
      };`,
   );
 
-test('legibility: empty states, the selected sidebar entry and table tags reach 4.5 : 1; tags at 13 px', async (t) => {
+test('legibility: empty states, secondary texts, the selected sidebar entry and table tags reach 4.5 : 1; tags at 13 px', async (t) => {
   const app = await startPages(t);
-  const found = { empty: new Set(), selected: 0, tags: new Set() };
+  const found = { empty: new Set(), selected: 0, secondary: 0, tags: new Set() };
   const failures = [];
   const check = (r, where) => {
     for (const x of r.empty) {
       found.empty.add(x.text);
       if (x.ratio < 4.5) failures.push(`${where} empty "${x.text}" ${x.ratio}`);
+    }
+    for (const x of r.secondary) {
+      found.secondary++;
+      if (x.ratio < 4.5) failures.push(`${where} secondary text "${x.text}" ${x.ratio}`);
     }
     for (const x of r.selected) {
       found.selected++;
@@ -172,6 +178,7 @@ test('legibility: empty states, the selected sidebar entry and table tags reach 
   for (const text of ['暂无利润数据，需先接入店铺并同步结算/订单（SP-API，待 T44）'.slice(0, 20)])
     assert.ok([...found.empty].some((x) => text.startsWith(x.slice(0, 6))), JSON.stringify([...found.empty]));
   assert.ok(found.selected >= 2 * (empties.length + withData.length) - 1, `${found.selected} selected entries`);
+  assert.ok(found.secondary >= 2 * (empties.length + withData.length), `${found.secondary} secondary texts`);
   for (const tag of ['已授权', '在售', '待处理', '草稿', '待确认']) assert.ok(found.tags.has(tag), `tag ${tag}: ${[...found.tags]}`);
 }, { timeout: 300000 });
 
