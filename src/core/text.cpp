@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <cstdint>
+#include <ctime>
 
 #include "core/random.h"
 
@@ -176,6 +177,15 @@ std::string new_uuid() {
     out += kHex[b[i] & 15];
   }
   return out;
+}
+
+std::string utc_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buf[32];
+  size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
+  return std::string(buf, n);
 }
 
 }  // namespace velstrand::text

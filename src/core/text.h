@@ -34,4 +34,7 @@ std::string lossy_utf8(std::string_view s);
 // A random version-4 UUID in lower-case hyphenated form.
 std::string new_uuid();
 
+// The current UTC time as 20261218T063000Z, for names of files kept aside.
+std::string utc_stamp();
+
 }  // namespace velstrand::text

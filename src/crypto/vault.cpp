@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include "core/log.h"
@@ -117,12 +116,7 @@ Result<KeyFile> read_key_file(const std::filesystem::path& path, std::array<uint
 // Keeps a key file of the wrong length as ".vault_key.bad-<UTC time>"
 // (owner-only) instead of overwriting it: what it held may still be wanted.
 Result<void> keep_bad_key_file(const std::filesystem::path& path) {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  const std::string base = path.string() + ".bad-" + stamp;
+  const std::string base = path.string() + ".bad-" + text::utc_stamp();
   for (int i = 0; i < 100; ++i) {
     const std::string kept = i == 0 ? base : base + "-" + std::to_string(i);
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <system_error>
 
 #include "core/log.h"
+#include "core/text.h"
 #include "crypto/vault.h"
 #include "database/schema.h"
 
@@ -47,16 +47,6 @@ fs::path with_suffix(const fs::path& p, const char* suffix) {
   fs::path out = p;
   out += suffix;
   return out;
-}
-
-// The current UTC time as 20261218T063000Z.
-std::string utc_stamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char buf[32];
-  size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
-  return std::string(buf, n);
 }
 
 }  // namespace
@@ -107,7 +97,7 @@ void take_over_restore_staging(const fs::path& data_dir) {
     const std::string found = "恢复暂存的数据库版本(" + std::to_string(*version) +
                               ")高于应用支持的版本(" + std::to_string(database::kSchemaVersion) +
                               "), 未接管（继续用现有库）";
-    const std::string kept = std::string(kRestoreStagingFile) + ".newer-" + utc_stamp();
+    const std::string kept = std::string(kRestoreStagingFile) + ".newer-" + text::utc_stamp();
     std::string failure;
     if (fs::exists(data_dir / kept, ec)) {
       failure = std::strerror(EEXIST);
