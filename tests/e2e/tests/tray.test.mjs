@@ -75,6 +75,16 @@ const endOf = (app, ms = 15000) => Promise.race([app.exited, sleep(ms).then(() =
 
 const closeRequest = (win) => sh('wmctrl', ['-i', '-c', String(win)]);
 
+/** A close request hides the window while the process lives; the item's Activate shows it again. */
+async function hideThenActivate(app, win, item) {
+  await closeRequest(win);
+  await waitFor(async () => !(await isViewable(win)), { what: 'the window to hide' });
+  await sleep(300);
+  assert.equal(app.alive, true);
+  await activate(item);
+  await waitFor(() => isViewable(win), { what: 'Activate to show the window' });
+}
+
 /** Width of the trayer panel: 2 when empty, the icon's size and more with our icon in it. */
 async function trayerWidth() {
   const panel = await waitFor(
@@ -154,12 +164,7 @@ test('with a watcher: one item, no XEmbed icon; Activate and the dbusmenu work; 
   assert.ok((await trayerWidth()) < 16, 'an XEmbed icon beside the item');
 
   // A close request hides; Activate, and then "显示窗口", bring the window back.
-  await closeRequest(win);
-  await waitFor(async () => !(await isViewable(win)), { what: 'the window to hide' });
-  await sleep(300);
-  assert.equal(app.alive, true);
-  await activate(item);
-  await waitFor(() => isViewable(win), { what: 'Activate to show the window' });
+  await hideThenActivate(app, win, item);
   await closeRequest(win);
   await waitFor(async () => !(await isViewable(win)), { what: 'the window to hide again' });
   await clickMenuItem(item, show);
@@ -185,12 +190,7 @@ test('a watcher that appears after the start gets the item; closing hides while 
 
   const first = await startWatcher(t);
   const item = await nextRegistration(first);
-  await closeRequest(win);
-  await waitFor(async () => !(await isViewable(win)), { what: 'the window to hide' });
-  await sleep(300);
-  assert.equal(app.alive, true);
-  await activate(item);
-  await waitFor(() => isViewable(win), { what: 'Activate to show the window' });
+  await hideThenActivate(app, win, item);
 
   // A watcher that restarts gets the item again.
   await first.stop();
