@@ -1,6 +1,8 @@
 // The page frame in the real program: sidebar, header, title bar, routes,
 // themes and the store switcher.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { test } from '../lib/harness.mjs';
 import { addStore, click, exec, goTo, settle, shoot, startPages, until } from './pages-support.mjs';
 
@@ -184,4 +186,40 @@ test('pages: the store switcher lists displayName（countryCode）and reloads on
   await exec(app, `window.dispatchEvent(new Event('vl:stores-changed'));`);
   await until(app, `document.querySelector('.vl-store-label').innerText === '全部店铺'`, 'fallback to 全部店铺');
   assert.deepEqual(await switcher(app), { label: '全部店铺', badge: '1' });
+});
+
+test('pages: the page takes over the frame drawn from the index page without moving any of its elements', async (t) => {
+  // The index page as built holds the frame as React first renders it.
+  const index = fs.readFileSync(path.resolve(path.dirname(process.env.VELSTRAND_APP), '../../ui-dist/index.html'), 'utf8');
+  const frame = /<div id="root">([\s\S]*)<\/div>\s*<\/body>/.exec(index)?.[1] ?? '';
+  assert.match(frame, /class="vl-sidebar"/, 'the index page holds the frame');
+  const app = await startPages(t);
+  // The prerendered frame laid out in the same window, under the live one.
+  const boxes = await exec(
+    app,
+    `const copy = document.createElement('div');
+     copy.style.cssText = 'position:fixed;inset:0;visibility:hidden;pointer-events:none';
+     copy.innerHTML = arguments[0];
+     document.body.appendChild(copy);
+     const boxes = (root, skip = []) =>
+       [...root.querySelectorAll('.vl-sidebar, .vl-sidebar *, .vl-header, .vl-header *')]
+         .filter((e) => !skip.some((s) => s.contains(e)))
+         .map((e) => {
+           const r = e.getBoundingClientRect();
+           const text = e.childElementCount ? '' : e.textContent.trim().slice(0, 20);
+           return [e.tagName, e.getAttribute('class'), text, Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)].join(' ');
+         });
+     // The version arrives from the program after the first render; the frame has none.
+     const late = [...document.querySelectorAll('#root .vl-header-right > *')].filter((e) => /v\\d+\\.\\d+/.test(e.textContent));
+     late.forEach((e) => (e.style.display = 'none'));
+     const live = boxes(document.getElementById('root'), late);
+     late.forEach((e) => (e.style.display = ''));
+     const prerendered = boxes(copy);
+     copy.remove();
+     return { live, prerendered, late: late.length };`,
+    frame,
+  );
+  assert.equal(boxes.late, 1, 'the version is shown');
+  assert.ok(boxes.live.length > 50, `the frame has its elements (${boxes.live.length})`);
+  assert.deepEqual(boxes.prerendered, boxes.live);
 });

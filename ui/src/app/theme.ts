@@ -51,6 +51,9 @@ export function themeConfig(mode: ResolvedTheme): ThemeConfig {
   const p = PALETTES[mode];
   return {
     algorithm: mode === 'dark' ? theme.darkAlgorithm : theme.defaultAlgorithm,
+    // A fixed class per theme instead of a render id: the frame drawn into the
+    // index page at build time then matches what the page renders.
+    cssVar: { key: `css-var-${mode}` },
     token: {
       colorPrimary: p.primary,
       colorInfo: p.primary,

@@ -1,0 +1,7 @@
+// The one part of jsdom the build-time prerender uses.
+declare module 'jsdom' {
+  export class JSDOM {
+    constructor(html: string, options?: { url?: string });
+    readonly window: Window & typeof globalThis;
+  }
+}
