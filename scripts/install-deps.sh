@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libbrotli-dev brotli libcpp-httplib-dev libarchive-dev minisign
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libdbusmenu-glib-dev
+  libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libdbusmenu-glib-dev
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool imagemagick
   trayer wmctrl x11-utils libglib2.0-bin python3 python3-gi gir1.2-glib-2.0
   fonts-noto-cjk socat

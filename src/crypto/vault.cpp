@@ -1,11 +1,11 @@
 #include "crypto/vault.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,9 +135,17 @@ Result<void> keep_bad_key_file(const std::filesystem::path& path) {
 
 SecretVault::~SecretVault() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
+// GLib's hash, not OpenSSL's: the key derivation runs at every start, and
+// OpenSSL's first call sets up its configuration and provider tables (about
+// 3 MB), which only the rarer cipher and random calls need.
 std::array<uint8_t, 32> sha256(std::string_view data) {
   std::array<uint8_t, 32> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(data.data()),
+                    static_cast<gssize>(data.size()));
+  gsize length = digest.size();
+  g_checksum_get_digest(checksum, digest.data(), &length);
+  g_checksum_free(checksum);
   return digest;
 }
 

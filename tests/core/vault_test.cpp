@@ -31,6 +31,22 @@ std::string decrypt_error(const SecretVault& v, std::string_view stored) {
   return r.ok() ? "OK:" + *r : r.error().message();
 }
 
+// The vault key is the SHA-256 of the install secret and the binding, so a
+// different digest would lock every stored secret out.
+TEST(Vault, Sha256MatchesThePublishedVectors) {
+  const struct {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sha256_hex(c.input), c.digest) << c.input.size();
+}
+
 TEST(Vault, RoundTripsWithFreshNonces) {
   auto v = test_vault();
   std::string a = must_encrypt(v, "sk-秘密");
