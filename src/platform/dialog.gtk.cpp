@@ -14,9 +14,8 @@ namespace velstrand::platform {
 const char* const kDialogPageScript = R"JS(
 (function () {
   function call(cmd, args) {
-    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velstrand;
-    if (!h) return Promise.reject('no command channel');
-    return Promise.resolve(h.postMessage(JSON.stringify({ cmd: cmd, args: args }))).then(function (text) {
+    var posted = fetch('/ipc', { method: 'POST', body: JSON.stringify({ cmd: cmd, args: args }) });
+    return posted.then(function (r) { return r.text(); }).then(function (text) {
       var reply = JSON.parse(text);
       if ('err' in reply) throw reply.err;
       return reply.ok;

@@ -23,8 +23,10 @@ const char* const kOpenerPageScript = R"JS(
     try { url = new URL(a.href); } catch (err) { return; }
     if (schemes.indexOf(url.protocol) < 0) return;
     e.preventDefault();
-    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velstrand;
-    if (h) h.postMessage(JSON.stringify({ cmd: 'plugin:opener|open_url', args: { url: a.href } }));
+    fetch('/ipc', {
+      method: 'POST',
+      body: JSON.stringify({ cmd: 'plugin:opener|open_url', args: { url: a.href } }),
+    }).catch(function () {});
   });
 })();
 )JS";

@@ -17,7 +17,8 @@ const AssetStore* g_assets = nullptr;
 // The webview that a WebDriver session drives (automation starts only).
 WebKitWebView* g_automation_view = nullptr;
 
-constexpr const char* kHandlerName = "velstrand";
+// Data key under which a WebKitWebView keeps its GtkWebView.
+constexpr const char* kViewKey = "velstrand-webview";
 constexpr const char* kLogTarget = "velstrand_lib";
 
 std::filesystem::path& crash_notice_log_file() {
@@ -37,19 +38,29 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
   return "unknown reason";
 }
 
+void finish_not_found(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void serve_command_call(WebKitURISchemeRequest* request);
+
 void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
-  std::optional<ServedAsset> asset;
-  if (g_assets && host && g_strcmp0(host, "localhost") == 0) {
-    asset = serve_asset(*g_assets, g_uri_get_path(parsed));
-  }
+  const bool own_host = parsed && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0;
+  const std::string path = parsed ? g_uri_get_path(parsed) : "";
   if (parsed) g_uri_unref(parsed);
+  if (own_host && path == kCommandPath &&
+      g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0) {
+    serve_command_call(request);
+    return;
+  }
+  std::optional<ServedAsset> asset;
+  if (g_assets && own_host) asset = serve_asset(*g_assets, path);
   if (!asset) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    finish_not_found(request);
     return;
   }
   auto* bytes = new std::string(std::move(asset->bytes));
@@ -97,11 +108,6 @@ class GtkWebView final : public WebView {
              const std::string& init_script)
       : window_(window), label_(config.label), on_message_(std::move(on_message)) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
-                                                                           nullptr);
-    g_signal_connect(content,
-                     (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
-                     G_CALLBACK(on_script_message), this);
     if (!init_script.empty()) {
       const char* own_pages[] = {"velstrand://localhost/*", nullptr};
       WebKitUserScript* script =
@@ -126,7 +132,7 @@ class GtkWebView final : public WebView {
                      "is-controlled-by-automation", config.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
-    content_ = webkit_web_view_get_user_content_manager(view_);
+    g_object_set_data(G_OBJECT(view_), kViewKey, this);
     if (config.automation && !g_automation_view) g_automation_view = view_;
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -141,7 +147,7 @@ class GtkWebView final : public WebView {
 
   ~GtkWebView() override {
     g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_set_data(G_OBJECT(view_), kViewKey, nullptr);
     if (g_automation_view == view_) g_automation_view = nullptr;
   }
 
@@ -157,30 +163,27 @@ class GtkWebView final : public WebView {
   }
   void on_page_committed(std::function<void()> fn) override { committed_.push_back(std::move(fn)); }
 
- private:
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer data) {
-    auto* self = static_cast<GtkWebView*>(data);
+  // A command call posted by the page: answered through the request, whose
+  // sender is the page this view shows.
+  void receive(WebKitURISchemeRequest* request, std::string text) {
     WebMessage message;
-    message.origin.url = self->url();
+    message.text = std::move(text);
+    message.origin.url = url();
     message.origin.local = is_own_page_url(message.origin.url);
-    if (jsc_value_is_string(value)) {
-      char* text = jsc_value_to_string(value);
-      message.text = text ? text : "";
-      g_free(text);
-    }
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    webkit_script_message_reply_ref(reply);
-    self->on_message_(std::move(message), [reply, context](std::string envelope) {
-      JSCValue* answer = jsc_value_new_string(context, envelope.c_str());
-      webkit_script_message_reply_return_value(reply, answer);
-      g_object_unref(answer);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
+    g_object_ref(request);
+    on_message_(std::move(message), [request](std::string envelope) {
+      const gsize size = envelope.size();
+      GBytes* bytes = g_bytes_new(envelope.data(), size);
+      GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+      webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size),
+                                       "application/json; charset=utf-8");
+      g_object_unref(stream);
+      g_bytes_unref(bytes);
+      g_object_unref(request);
     });
-    return TRUE;
   }
 
+ private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
@@ -239,9 +242,38 @@ class GtkWebView final : public WebView {
   ReloadBudget reloads_;
   MessageHandler on_message_;
   WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
   std::vector<std::function<void()>> committed_;
 };
+
+// The whole body of a command call, read from the request.
+std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) return std::string();
+  std::string text;
+  char chunk[64 * 1024];
+  for (;;) {
+    const gssize n = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr);
+    if (n < 0) {
+      g_object_unref(body);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  g_object_unref(body);
+  return text;
+}
+
+void serve_command_call(WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  auto* self = view ? static_cast<GtkWebView*>(g_object_get_data(G_OBJECT(view), kViewKey)) : nullptr;
+  std::optional<std::string> text = read_body(request);
+  if (!self || !text) {
+    finish_not_found(request);
+    return;
+  }
+  self->receive(request, std::move(*text));
+}
 
 }  // namespace
 

@@ -18,6 +18,9 @@ namespace velstrand::platform {
 
 inline constexpr const char* kPageScheme = "velstrand";
 inline constexpr const char* kPageOrigin = "velstrand://localhost";
+// The pages post each command call, as JSON text, to this path of their own
+// origin and read the answer's JSON text from the response.
+inline constexpr const char* kCommandPath = "/ipc";
 
 // True for URLs of the program's own pages ("velstrand://localhost/...").
 bool is_own_page_url(std::string_view url);

@@ -173,9 +173,8 @@ export class DrivenApp {
   async invoke(cmd, args = {}) {
     const reply = await this.executeAsync(
       `const done = arguments[arguments.length - 1];
-       const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velstrand;
-       if (!h) { done({ channel: false }); return; }
-       h.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
+       fetch('/ipc', { method: 'POST', body: JSON.stringify({ cmd: arguments[0], args: arguments[1] }) })
+        .then((r) => r.text())
         .then((r) => done(JSON.parse(r)), (e) => done({ thrown: String(e) }));`,
       cmd,
       args,

@@ -10,27 +10,20 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { waitFor } from './x11.mjs';
 
-// Wraps the channel's postMessage in the page. The page's invoke() looks the
-// handler up on each call, so wrapping the handler object is enough. A page
-// reload drops the wrapper: call install() again after one.
+// Wraps the page's fetch: the page's invoke() looks fetch up on each call and
+// posts every command call to the command URL. A page reload drops the
+// wrapper: call install() again after one.
 const INSTALL = `
-  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velstrand;
-  if (!h) return 'no channel';
   if (!window.__vlCalls) {
     window.__vlCalls = [];
-    // Keeps the handler's script object alive: once collected, WebKit hands
-    // out a fresh one without the wrapper below.
-    window.__vlHandler = h;
-    const post = h.postMessage.bind(h);
-    const recorded = (message) => {
-      window.__vlCalls.push(String(message));
-      return post(message);
+    const post = window.fetch.bind(window);
+    window.fetch = (input, init) => {
+      const url = new URL(input instanceof Request ? input.url : String(input), location.href);
+      if (url.href === 'velstrand://localhost/ipc' && init && init.method === 'POST') {
+        window.__vlCalls.push(String(init.body));
+      }
+      return post(input, init);
     };
-    try { h.postMessage = recorded; } catch (e) {}
-    if (h.postMessage !== recorded) {
-      Object.defineProperty(h, 'postMessage', { value: recorded, configurable: true, writable: true });
-    }
-    if (h.postMessage !== recorded) return 'cannot wrap the channel';
   }
   return 'ok';`;
 

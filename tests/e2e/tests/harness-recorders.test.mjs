@@ -11,8 +11,7 @@ test('the call recorder keeps the exact JSON text a page sends', async (t) => {
   // Sent the way the pages' invoke() does: undefined members vanish from the text.
   await app.executeAsync(
     `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.velstrand
-       .postMessage(JSON.stringify({ cmd: 'list_stores', args: { groupId: undefined, search: null } }))
+     fetch('/ipc', { method: 'POST', body: JSON.stringify({ cmd: 'list_stores', args: { groupId: undefined, search: null } }) })
        .then(() => done(true), () => done(false));`,
   );
   const call = await rec.last('list_stores');

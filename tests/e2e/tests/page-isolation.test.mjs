@@ -56,7 +56,9 @@ test('a script, a fetch and an image from a loopback server are refused', async 
 const postRaw = (app, text) =>
   app.executeAsync(
     `const [text, done] = arguments;
-     window.webkit.messageHandlers.velstrand.postMessage(text).then((r) => done(JSON.parse(r)), (e) => done({ thrown: String(e) }));`,
+     fetch('/ipc', { method: 'POST', body: text })
+       .then((r) => r.text())
+       .then((r) => done(JSON.parse(r)), (e) => done({ thrown: String(e) }));`,
     text,
   );
 
@@ -75,4 +77,25 @@ test('the channel refuses deeply nested arguments and members given twice', asyn
   });
   // The window still answers, and the refused write did not happen.
   assert.deepEqual(await app.invoke('get_config', { key: 'theme' }), { ok: true, value: 'light' });
+});
+
+test('only a POST to the command path is a command call', async (t) => {
+  const app = await startPages(t);
+  const call = JSON.stringify({ cmd: 'set_config', args: { key: 'probe', value: 'x' } });
+  const outcomes = await app.executeAsync(
+    `const [call, done] = arguments;
+     // Refused, or answered with a page (unknown paths get the index page).
+     const attempt = (url, init) =>
+       fetch(url, init).then((r) => r.text().then((text) => (text.startsWith('{') ? text : 'no call')), () => 'no call');
+     Promise.all([
+       attempt('/ipc'),
+       attempt('/ipc?' + encodeURIComponent(call)),
+       attempt('/ipc/', { method: 'POST', body: call }),
+       attempt('/assets/ipc', { method: 'POST', body: call }),
+       attempt('/ipc', { method: 'PUT', body: call }),
+     ]).then(done);`,
+    call,
+  );
+  assert.deepEqual(outcomes, ['no call', 'no call', 'no call', 'no call', 'no call']);
+  assert.equal((await app.invoke('get_config', { key: 'probe' })).error?.code, 'NOT_FOUND', 'nothing was written');
 });

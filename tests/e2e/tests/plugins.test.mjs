@@ -98,9 +98,9 @@ test('a store answers every command, saves on its own, and survives a restart', 
   // pending when the loop ends is written before the process goes.
   await app
     .execute(
-      `const h = window.webkit.messageHandlers.velstrand;
-       h.postMessage(JSON.stringify({ cmd: 'plugin:store|set', args: { rid: arguments[0], key: 'late', value: 42 } }));
-       h.postMessage(JSON.stringify({ cmd: 'plugin:process|exit', args: { code: 0 } }));
+      `const post = (call) => fetch('/ipc', { method: 'POST', body: JSON.stringify(call) }).catch(() => undefined);
+       post({ cmd: 'plugin:store|set', args: { rid: arguments[0], key: 'late', value: 42 } });
+       post({ cmd: 'plugin:process|exit', args: { code: 0 } });
        return true;`,
       rid,
     )

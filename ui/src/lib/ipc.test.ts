@@ -1,28 +1,25 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { stubCommandChannel } from '../test/shell';
 import { checkUpdate, invoke, listen, openFolderDialog } from './ipc';
 
-// A stand-in for the shell's message handler: records what the page posted
+// A stand-in for the shell's end of the channel: records what the page posted
 // and answers with the JSON text envelope that the shell sends.
 type Answer = (msg: { cmd: string; args: Record<string, unknown> }) => unknown;
 const posted: { cmd: string; args: Record<string, unknown> }[] = [];
+let unstub: (() => void) | undefined;
 
 function shell(answer: Answer) {
-  window.webkit = {
-    messageHandlers: {
-      velstrand: {
-        postMessage: async (raw: unknown) => {
-          const msg = JSON.parse(raw as string);
-          posted.push(msg);
-          return JSON.stringify(answer(msg));
-        },
-      },
-    },
-  };
+  unstub = stubCommandChannel((raw) => {
+    const msg = JSON.parse(raw);
+    posted.push(msg);
+    return JSON.stringify(answer(msg));
+  });
 }
 
 afterEach(() => {
   posted.length = 0;
-  delete window.webkit;
+  unstub?.();
+  unstub = undefined;
 });
 
 describe('invoke', () => {

@@ -1,26 +1,21 @@
-// The pages' one road to the desktop program: named command calls over the
-// webview's script message channel, plus the window, app, event, opener,
-// updater, process and dialog operations that the shell grants the window.
+// The pages' one road to the desktop program: named command calls posted to
+// the program's own origin, plus the window, app, event, opener, updater,
+// process and dialog operations that the shell grants the window.
 //
-// Wire form: the page posts the JSON text {"cmd", "args"} to the message
-// handler "velstrand" and gets back the JSON text {"ok": value} or
-// {"err": value}. Values the shell pushes later (events, download progress)
-// arrive through window.__VELSTRAND_IPC__.deliver(channelId, payload).
+// Wire form: the page posts the JSON text {"cmd", "args"} to COMMAND_URL and
+// reads the JSON text {"ok": value} or {"err": value} from the response.
+// Values the shell pushes later (events, download progress) arrive through
+// window.__VELSTRAND_IPC__.deliver(channelId, payload).
 
 type Envelope = { ok: unknown } | { err: unknown };
 
-interface MessageHandler {
-  postMessage(message: unknown): Promise<unknown>;
-}
-
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
     __VELSTRAND_IPC__?: { deliver(channelId: number, payload: unknown): void };
   }
 }
 
-const HANDLER_NAME = 'velstrand';
+export const COMMAND_URL = 'velstrand://localhost/ipc';
 
 // ---- shell -> page channels ----
 
@@ -71,14 +66,17 @@ function unwrap(reply: unknown): Envelope {
  * never reached one (unknown name, refused by the access list, bad args).
  */
 export async function invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
-  if (!handler) {
-    throw 'IPC channel unavailable: the page is not running inside the desktop program';
-  }
   // JSON text leaves out members whose value is undefined, which the
   // commands read as "not given".
   const message = JSON.stringify({ cmd, args: args ?? {} });
-  const envelope = unwrap(await handler.postMessage(message));
+  let reply: string;
+  try {
+    const response = await fetch(COMMAND_URL, { method: 'POST', body: message });
+    reply = await response.text();
+  } catch {
+    throw 'IPC channel unavailable: the page is not running inside the desktop program';
+  }
+  const envelope = unwrap(reply);
   if ('err' in envelope) throw envelope.err;
   return envelope.ok as T;
 }
