@@ -193,12 +193,17 @@ export class DrivenApp {
     return this.session('GET', '/url');
   }
 
-  /** Waits until the page is loaded and has drawn something into #root. */
+  /**
+   * Waits until the page is loaded and its script has drawn #root: the index
+   * page arrives with a drawn frame of its own, which the page's first render
+   * replaces (React marks the nodes it made).
+   */
   waitForPage(timeout = 20000) {
     return waitFor(
       async () =>
         this.execute(
-          'return document.readyState === "complete" && !!document.body && document.body.innerText.trim().length > 0;',
+          `const first = document.readyState === "complete" && document.getElementById('root')?.firstElementChild;
+           return !!first && Object.keys(first).some((k) => k.startsWith('__reactFiber$'));`,
         ).catch(() => false),
       { timeout, what: 'the page' },
     );
