@@ -195,31 +195,30 @@ test('pages: the page takes over the frame drawn from the index page without mov
   assert.match(frame, /class="vl-sidebar"/, 'the index page holds the frame');
   const app = await startPages(t);
   // The prerendered frame laid out in the same window, under the live one.
+  // The version pill's place is held in the frame until the program answers:
+  // its box must be the live pill's; what is inside differs (a hidden stand-in).
   const boxes = await exec(
     app,
     `const copy = document.createElement('div');
      copy.style.cssText = 'position:fixed;inset:0;visibility:hidden;pointer-events:none';
      copy.innerHTML = arguments[0];
      document.body.appendChild(copy);
-     const boxes = (root, skip = []) =>
+     const boxes = (root) =>
        [...root.querySelectorAll('.vl-sidebar, .vl-sidebar *, .vl-header, .vl-header *')]
-         .filter((e) => !skip.some((s) => s.contains(e)))
+         .filter((e) => !e.parentElement.closest('.version-pill-wrap'))
          .map((e) => {
            const r = e.getBoundingClientRect();
            const text = e.childElementCount ? '' : e.textContent.trim().slice(0, 20);
            return [e.tagName, e.getAttribute('class'), text, Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)].join(' ');
          });
-     // The version arrives from the program after the first render; the frame has none.
-     const late = [...document.querySelectorAll('#root .vl-header-right > *')].filter((e) => /v\\d+\\.\\d+/.test(e.textContent));
-     late.forEach((e) => (e.style.display = 'none'));
-     const live = boxes(document.getElementById('root'), late);
-     late.forEach((e) => (e.style.display = ''));
+     const live = boxes(document.getElementById('root'));
      const prerendered = boxes(copy);
      copy.remove();
-     return { live, prerendered, late: late.length };`,
+     const pill = document.querySelector('#root .vl-header .titlebar-version-btn');
+     return { live, prerendered, version: pill ? pill.textContent : null };`,
     frame,
   );
-  assert.equal(boxes.late, 1, 'the version is shown');
+  assert.match(boxes.version ?? '', /^v\d+\.\d+\.\d+$/, 'the version is shown');
   assert.ok(boxes.live.length > 50, `the frame has its elements (${boxes.live.length})`);
   assert.deepEqual(boxes.prerendered, boxes.live);
 });

@@ -25,6 +25,20 @@ describe('VersionPill', () => {
     ...over,
   });
 
+  it('holds its place, hidden, until the version arrives, then shows it in the same box', async () => {
+    let answer!: (v: string) => void;
+    shell.uninstall();
+    shell = installShell({ 'plugin:app|version': () => new Promise<string>((r) => (answer = r)) });
+    const { container } = render(<VersionPill updater={updater({})} />);
+    const slot = container.querySelector('.titlebar-version-slot');
+    expect(slot?.closest('[aria-hidden="true"]')).toBeTruthy();
+    expect(container.querySelector('button')).toBeNull();
+    await waitFor(() => expect(shell.callsOf('plugin:app|version')).toHaveLength(1));
+    await act(async () => answer('0.1.0'));
+    expect(container.querySelector('.titlebar-version-slot')).toBeNull();
+    expect(container.querySelector('.titlebar-version-btn')?.textContent).toBe('v0.1.0');
+  });
+
   it('is not drawn when the version cannot be read', async () => {
     shell.uninstall();
     shell = installShell({ 'plugin:app|version': () => new Reject('no version') });

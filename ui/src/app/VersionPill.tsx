@@ -20,8 +20,22 @@ function Hover({ title, children }: { title: string | null; children: ReactNode 
   );
 }
 
+// Holds the pill's place until the program has answered the version, so the
+// header's controls do not move when it arrives (digits are equally wide).
+function VersionSlot() {
+  return (
+    <span className="version-pill-wrap" aria-hidden="true">
+      <span className="titlebar-version-slot">
+        <span>v0.0.0</span>
+        <RefreshCw size={12} />
+      </span>
+    </span>
+  );
+}
+
 export function VersionPill({ updater }: Props) {
-  const [version, setVersion] = useState<string | null>(null);
+  // undefined while the program has not answered; null when it has no version.
+  const [version, setVersion] = useState<string | null | undefined>(undefined);
   const { phase, updateInfo, progress, error, checkForUpdate, promptRestartConfirm } = updater;
 
   useEffect(() => {
@@ -34,6 +48,7 @@ export function VersionPill({ updater }: Props) {
     };
   }, []);
 
+  if (version === undefined) return <VersionSlot />;
   if (!version) return null;
   const current = <span className="version-pill-cur">v{version}</span>;
   const arrow = <ArrowRight size={11} className="version-pill-arrow" />;
