@@ -27,23 +27,17 @@ export async function renderFrame(): Promise<{ frame: string; styles: string }> 
   try {
     const { AppRoot } = await import('./app/AppRoot');
     const cache = createCache();
-    const frame = renderToString(
+    const tree = (
       <StrictMode>
         <StyleProvider cache={cache}>
           <AppRoot />
         </StyleProvider>
-      </StrictMode>,
+      </StrictMode>
     );
-    // The first page as well (its lazy module loaded): its styles join the
+    const frame = renderToString(tree);
+    // Once more with the first page's lazy module loaded: its styles join the
     // frame's, though the frame keeps the empty content it starts with.
-    const { prelude } = await prerender(
-      <StrictMode>
-        <StyleProvider cache={cache}>
-          <AppRoot />
-        </StyleProvider>
-      </StrictMode>,
-    );
-    await new Response(prelude).text();
+    await new Response((await prerender(tree)).prelude).text();
     return { frame, styles: extractStyle(cache) };
   } finally {
     Object.assign(g, saved);
