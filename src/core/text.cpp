@@ -179,13 +179,28 @@ std::string new_uuid() {
   return out;
 }
 
-std::string utc_stamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char buf[32];
-  size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
+namespace {
+
+std::string time_text(const std::tm& tm, const char* format) {
+  char buf[64];
+  size_t n = std::strftime(buf, sizeof buf, format, &tm);
   return std::string(buf, n);
 }
+
+}  // namespace
+
+std::string local_time_text(std::time_t t, const char* format) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return time_text(local, format);
+}
+
+std::string utc_time_text(std::time_t t, const char* format) {
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  return time_text(utc, format);
+}
+
+std::string utc_stamp() { return utc_time_text(std::time(nullptr), "%Y%m%dT%H%M%SZ"); }
 
 }  // namespace velstrand::text

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ std::string lossy_utf8(std::string_view s);
 
 // A random version-4 UUID in lower-case hyphenated form.
 std::string new_uuid();
+
+// `t` as local or as UTC time, written by strftime's `format`.
+std::string local_time_text(std::time_t t, const char* format);
+std::string utc_time_text(std::time_t t, const char* format);
 
 // The current UTC time as 20261218T063000Z, for names of files kept aside.
 std::string utc_stamp();

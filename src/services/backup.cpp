@@ -48,14 +48,6 @@ constexpr std::string_view kStagingSuffix = ".restore.tmp";
 
 std::string os_error(int err) { return std::strerror(err); }
 
-std::string local_time_text(std::time_t t, const char* format) {
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[64];
-  size_t n = std::strftime(buf, sizeof buf, format, &local);
-  return std::string(buf, n);
-}
-
 // A path that holds a NUL byte would silently name another file.
 Result<void> check_no_nul(const fs::path& p) {
   if (p.native().find('\0') != std::string::npos) {
@@ -382,7 +374,7 @@ Result<fs::path> resolve_backup_dir(AppState& state) {
 }
 
 std::string default_backup_name() {
-  return "velstrand_" + local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S");
+  return "velstrand_" + text::local_time_text(std::time(nullptr), "%Y%m%d_%H%M%S");
 }
 
 Result<std::string> csv_text(const std::vector<std::string>& headers,
@@ -500,7 +492,7 @@ Result<std::vector<BackupInfo>> list_backups(AppState& state) {
     const std::string file_name = p.filename().native();
     out.push_back(BackupInfo{text::is_valid_utf8(file_name) ? file_name : std::string(),
                              path_text(p), static_cast<uint64_t>(st.st_size),
-                             local_time_text(st.st_mtime, "%Y-%m-%d %H:%M:%S")});
+                             text::local_time_text(st.st_mtime, "%Y-%m-%d %H:%M:%S")});
   }
   if (ec) return AppError::io(ec.message());
   std::stable_sort(out.begin(), out.end(), [](const BackupInfo& a, const BackupInfo& b) {

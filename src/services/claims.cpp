@@ -160,14 +160,7 @@ Result<std::vector<ReimbursementClaim>> query_claims(AppState& state,
                         store_id, status);
 }
 
-std::string today_local_date() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return std::string(buf, n);
-}
+std::string today_local_date() { return text::local_time_text(std::time(nullptr), "%Y-%m-%d"); }
 
 std::optional<int64_t> claim_window_days_left(std::string_view event_date, std::string_view today) {
   auto event = parse_day(event_date);
