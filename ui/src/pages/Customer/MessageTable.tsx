@@ -3,6 +3,7 @@ import { Reply } from 'lucide-react';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
+import { TitledText } from './TitledText';
 import type { BuyerMessage } from './api';
 import { messageStatusTag, openReplyLabel } from './logic';
 import '../../components/page.css';
@@ -34,18 +35,7 @@ export function MessageTable({ rows, loading, onReply, onContextMenu }: Props) {
     {
       title: '主题 / 内容',
       key: 'content',
-      render: (_, m) => (
-        <div>
-          {m.subject && (
-            <div className="vl-customer-strong vl-customer-clip" title={m.subject}>
-              {m.subject}
-            </div>
-          )}
-          <div className="vl-customer-small vl-customer-clip" title={m.body ?? undefined}>
-            {m.body || DASH}
-          </div>
-        </div>
-      ),
+      render: (_, m) => <TitledText title={m.subject} body={m.body} />,
     },
     {
       title: '状态',

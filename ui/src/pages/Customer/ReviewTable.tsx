@@ -2,6 +2,7 @@ import { Button, Rate, Table, Tag, type TableColumnsType } from 'antd';
 import { rowKeyProps, type RowMenuEvent } from '../../components/ContextMenu';
 import { SimpleEmpty } from '../../components/SimpleEmpty';
 import { DASH } from '../../lib/format';
+import { TitledText } from './TitledText';
 import type { ReviewAlert } from './api';
 import { reviewProduct, reviewStatusTag } from './logic';
 import '../../components/page.css';
@@ -25,18 +26,7 @@ export function ReviewTable({ rows, loading, onStatus, onContextMenu }: Props) {
     {
       title: '评价内容',
       key: 'content',
-      render: (_, r) => (
-        <div>
-          {r.title && (
-            <div className="vl-customer-strong vl-customer-clip" title={r.title}>
-              {r.title}
-            </div>
-          )}
-          <div className="vl-customer-small vl-customer-clip" title={r.body ?? undefined}>
-            {r.body || DASH}
-          </div>
-        </div>
-      ),
+      render: (_, r) => <TitledText title={r.title} body={r.body} />,
     },
     { title: '评价人', dataIndex: 'reviewer', width: 90, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
     { title: '日期', dataIndex: 'reviewDate', width: 100, render: (v: string | null) => <span className="vl-nowrap">{v || DASH}</span> },
